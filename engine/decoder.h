@@ -70,6 +70,20 @@ struct ModuleQueryInfo {
     char description[MODULE_QUERY_TEXT_SIZE];  // NUL-terminated
 };
 
+// One device of a module, as its query reports it.
+struct ModuleDeviceText {
+    const char* name;
+    const char* description;
+    int flags;  // MODULE_DEVICE_*
+};
+
+// Answers a query from fixed texts (cut to the fields): MODULE_QUERY_NAME the
+// module's name and description; MODULE_QUERY_DEVICE_COUNT `device_count`;
+// MODULE_QUERY_DEVICE (only when MODULE_QUERY_NAME is clear) device
+// info->index, CV_ERROR_INVALID_PARAMETERS outside the table. Else 0.
+int module_query_answer(ModuleQueryInfo* info, int flags, const char* name, const char* description,
+                        const ModuleDeviceText* devices, int device_count);
+
 // ---------------------------------------------------------------------------
 // Input modules. `device` is the module's own instance.
 

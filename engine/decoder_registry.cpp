@@ -107,26 +107,37 @@ static Node* registry_find(Node* head, int id, const char* name)
 // Copies `text` into a fixed query field, cut to fit.
 static void query_text(char* field, const char* text)
 {
-    snprintf(field, MODULE_QUERY_TEXT_SIZE, "%s", text);
+    snprintf(field, MODULE_QUERY_TEXT_SIZE, "%s", text ? text : "");
+}
+
+int module_query_answer(ModuleQueryInfo* info, int flags, const char* name, const char* description,
+                        const ModuleDeviceText* devices, int device_count)
+{
+    if (!info)
+        return CV_ERROR_INVALID_PARAMETERS;
+    int wanted = info->index;
+    if (flags & MODULE_QUERY_NAME) {
+        query_text(info->name, name);
+        query_text(info->description, description);
+    }
+    if (flags & MODULE_QUERY_DEVICE_COUNT)
+        info->index = device_count;
+    if ((flags & MODULE_QUERY_DEVICE) && !(flags & MODULE_QUERY_NAME)) {
+        if (wanted < 0 || wanted >= device_count)
+            return CV_ERROR_INVALID_PARAMETERS;
+        const ModuleDeviceText& device = devices[wanted];
+        query_text(info->name, device.name);
+        query_text(info->description, device.description);
+        info->flags = device.flags;
+    }
+    return 0;
 }
 
 // A query of a module without a query slot: default texts, one device.
 static int query_defaults(ModuleQueryInfo* info, int flags)
 {
-    if (flags & MODULE_QUERY_NAME) {
-        query_text(info->name, "unknown module name");
-        query_text(info->description, "");
-    }
-    if (flags & MODULE_QUERY_DEVICE_COUNT)
-        info->index = 1;
-    if ((flags & MODULE_QUERY_DEVICE) && !(flags & MODULE_QUERY_NAME)) {
-        if (info->index > 0)
-            return CV_ERROR_INVALID_PARAMETERS;
-        query_text(info->name, "unknown device name");
-        query_text(info->description, "");
-        info->flags = MODULE_DEVICE_PATTERN;
-    }
-    return 0;
+    static const ModuleDeviceText device = {"unknown device name", "", MODULE_DEVICE_PATTERN};
+    return module_query_answer(info, flags, "unknown module name", "", &device, 1);
 }
 
 template <typename Node>

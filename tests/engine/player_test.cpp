@@ -1,0 +1,318 @@
+// The engine player in this process: commands go through a real channel over
+// two pipes and are dispatched here; the notifications come back on the other
+// pipe exactly as the front end would read them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <unistd.h>
+
+#include "decoder.h"
+#include "engine_test_util.h"
+#include "errors.h"
+#include "player.h"
+
+namespace {
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        int commands[2], notes[2];
+        ASSERT_EQ(pipe(commands), 0);
+        ASSERT_EQ(pipe(notes), 0);
+        engine = control_channel_open(commands[0], notes[1], 0);
+        front = control_channel_open(notes[0], commands[1], 0);
+        ASSERT_TRUE(engine && front);
+        reader = new NoteReader(front);
+        ASSERT_EQ(player_init(&player, engine), 0);
+        Note ready;
+        ASSERT_TRUE(reader->next(&ready));
+        EXPECT_EQ(ready.message.code, CV_MSG_NOTIFY_READY);
+    }
+
+    void TearDown() override
+    {
+        if (!exited)
+            player_finish(&player);
+        delete reader;
+        control_destroy(engine);
+        control_destroy(front);
+    }
+
+    // Dispatches every command that has arrived on the engine side; the last
+    // dispatch result.
+    int pump()
+    {
+        int last = 0;
+        ControlMessage message;
+        while (control_message_get(engine, &message) == 1)
+            last = player_dispatch(&player, &message);
+        return last;
+    }
+
+    // Sends a command (fields as for control_message_send), runs it and
+    // returns its notifications up to its ACK or NACK.
+    template <typename... Args>
+    std::vector<Note> command(int code, Args... args)
+    {
+        EXPECT_EQ(control_message_send(front, code, args...), 0);
+        pump();
+        return reader->until_reply(code, 1000);
+    }
+
+    // The NACK code of a reply, 0 for an ACK, 1 for no reply at all.
+    static int outcome(const std::vector<Note>& notes)
+    {
+        if (notes.empty())
+            return 1;
+        const ControlMessage& last = notes.back().message;
+        if (last.code == CV_MSG_NOTIFY_NACK)
+            return last.nack.code;
+        return last.code == CV_MSG_NOTIFY_ACK ? 0 : 1;
+    }
+
+    ControlChannel* engine = nullptr;
+    ControlChannel* front = nullptr;
+    NoteReader* reader = nullptr;
+    Player player{};
+    bool exited = false;
+    TempDir dir;
+};
+
+TEST_F(PlayerTest, DefaultsAfterInit)
+{
+    EXPECT_EQ(player.state, PLAYER_STATE_STOPPED);
+    EXPECT_EQ(player.position_range, 400);
+    EXPECT_EQ(player.granularity, 100);
+    EXPECT_EQ(player.last_hours, -1);
+    EXPECT_EQ(player.input_module_id, -1);
+    EXPECT_EQ(player.notification_mask, 0xffffffffu);
+    EXPECT_GE(player.decoder->module_counts[MODULE_COUNT_INPUT], 1);
+    EXPECT_GE(player.decoder->module_counts[MODULE_COUNT_OUTPUT], 1);
+}
+
+TEST_F(PlayerTest, RefusedCommandsAnswerWithTheirCodes)
+{
+    struct Case {
+        const char* what;
+        std::vector<Note> notes;
+        int outcome;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"pause without input", command(CV_MSG_COMMAND_PAUSE), CV_ERROR_INTERNAL});
+    cases.push_back({"stop without input", command(CV_MSG_COMMAND_STOP), CV_ERROR_INTERNAL});
+    cases.push_back({"seek range 0", command(CV_MSG_COMMAND_SEEK, 1, 0), CV_ERROR_INVALID_PARAMETERS});
+    cases.push_back({"seek without input", command(CV_MSG_COMMAND_SEEK, 1, 2), -1});
+    cases.push_back({"granularity 0", command(CV_MSG_SET_INPUT_TIMECODE_GRANULARITY, 0), CV_ERROR_INVALID_PARAMETERS});
+    cases.push_back({"range 0", command(CV_MSG_SET_INPUT_POSITION_RANGE, 0), CV_ERROR_INVALID_PARAMETERS});
+    cases.push_back({"input module 255", command(CV_MSG_SET_INPUT_MODULE, 255), CV_ERROR_MODULE_NOT_FOUND});
+    cases.push_back({"output module 9", command(CV_MSG_SET_OUTPUT_MODULE, 9), CV_ERROR_MODULE_NOT_FOUND});
+    cases.push_back({"query input 200", command(CV_MSG_COMMAND_INPUT_MODULE_QUERY, 200), CV_ERROR_MODULE_NOT_FOUND});
+    cases.push_back({"mute without output", command(CV_MSG_COMMAND_OUTPUT_MUTE), CV_ERROR_INTERNAL});
+    cases.push_back({"register missing library",
+                     command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, "/nonexistent/libnothing.so"),
+                     CV_ERROR_LIBRARY_NOT_FOUND});
+    cases.push_back({"register empty path", command(CV_MSG_COMMAND_OUTPUT_MODULE_REGISTER, ""),
+                     CV_ERROR_LIBRARY_NOT_FOUND});
+    cases.push_back({"register without symbol", command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, OSTREL_TEST_SYMBOLLESS_PLUGIN),
+                     CV_ERROR_SYMBOL_NOT_FOUND});
+    cases.push_back({"play without names", command(CV_MSG_COMMAND_PLAY), CV_ERROR_INVALID_PARAMETERS});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(outcome(c.notes), c.outcome);
+    }
+    EXPECT_EQ(player.state, PLAYER_STATE_STOPPED);
+
+    std::vector<Note> get = command(CV_MSG_GET_INPUT_MODULE);
+    ASSERT_EQ(get.size(), 2u);
+    EXPECT_EQ(get[0].message.module.id, 255);  // the byte of -1
+}
+
+TEST_F(PlayerTest, MissingInputReportsStateThenNack)
+{
+    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("missing.mp3").c_str());
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_DEBUG, CV_MSG_NOTIFY_INPUT_STATE, CV_MSG_NOTIFY_NACK}));
+    EXPECT_EQ(notes[0].text1, "cannot open input file (file not found)");
+    EXPECT_EQ(notes[1].message.state.state, 1);
+    EXPECT_EQ(notes[2].message.nack.code, CV_ERROR_NO_SUCH_FILE);
+}
+
+TEST_F(PlayerTest, OutputOpenReportsStateNameCapsVolumeAndPorts)
+{
+    std::string name = "wav:" + dir.path("out.wav");
+    std::vector<Note> notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, name.c_str());
+    ASSERT_EQ(codes_of(notes),
+              (std::vector<int>{CV_MSG_NOTIFY_OUTPUT_STATE, CV_MSG_NOTIFY_OUTPUT_NAME, CV_MSG_NOTIFY_OUTPUT_CAPS,
+                                CV_MSG_NOTIFY_OUTPUT_BALANCE, CV_MSG_NOTIFY_OUTPUT_LEVEL, CV_MSG_NOTIFY_OUTPUT_MASTER,
+                                CV_MSG_NOTIFY_OUTPUT_PORTS, CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].message.state.state, 0);
+    EXPECT_EQ(notes[1].text1, name);
+    EXPECT_EQ(notes[2].message.caps.caps, -1);
+    EXPECT_EQ(notes[3].message.balance.balance, 50);
+    EXPECT_EQ(notes[4].message.level.level, 100);
+    EXPECT_EQ(notes[6].message.ports.ports, 1);
+
+    // Closing it stops and reports; another close is refused.
+    notes = command(CV_MSG_COMMAND_OUTPUT_CLOSE);
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_OUTPUT_STATE, CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].message.state.state, 1);
+    EXPECT_EQ(outcome(command(CV_MSG_COMMAND_OUTPUT_CLOSE)), CV_ERROR_INTERNAL);
+    EXPECT_EQ(read_file(dir.path("out.wav")).size(), 44u);
+}
+
+TEST_F(PlayerTest, NotificationMaskSilencesAcksButNotNacks)
+{
+    EXPECT_EQ(control_message_send(front, CV_MSG_SET_NOTIFICATION_MASK, 0x10), 0);
+    pump();
+    EXPECT_TRUE(reader->drain(50).empty());  // no ACK for a mask without 0x8
+    EXPECT_EQ(control_message_send(front, CV_MSG_COMMAND_PING, 7), 0);
+    EXPECT_EQ(control_message_send(front, CV_MSG_COMMAND_PAUSE), 0);
+    EXPECT_EQ(control_message_send(front, CV_MSG_GET_NOTIFICATION_MASK), 0);
+    pump();
+    std::vector<Note> notes = reader->drain(50);
+    ASSERT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_NACK,
+                                                 CV_MSG_NOTIFY_NOTIFICATION_MASK}));
+    EXPECT_EQ(notes[0].message.ping.value, 7);
+    EXPECT_EQ(notes[2].message.mask.mask, 0x10);
+
+    EXPECT_EQ(control_message_send(front, CV_MSG_SET_NOTIFICATION_MASK, 0x8), 0);
+    pump();
+    EXPECT_EQ(codes_of(reader->drain(50)), (std::vector<int>{CV_MSG_NOTIFY_ACK}));
+}
+
+TEST_F(PlayerTest, DebugReportsFollowTheDebugLevelAndAreCut)
+{
+    player_debug_callback(&player, 3, 1, "chatty", nullptr);
+    EXPECT_TRUE(reader->drain(50).empty());
+    EXPECT_EQ(outcome(command(CV_MSG_SET_DEBUG_LEVEL, 1)), 0);
+    player_debug_callback(&player, 3, 1, "chatty", "");
+    player_error_callback(&player, 4, CV_ERROR_TIMEOUT, "slow", "net");
+    std::string huge(5000, 'x');
+    player_debug_callback(&player, 3, 0, huge.c_str(), huge.c_str());
+    player_progress_callback(&player, 5, 2, -3, huge.c_str());
+    std::vector<Note> notes = reader->drain(50);
+    ASSERT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_DEBUG, CV_MSG_NOTIFY_ERROR, CV_MSG_NOTIFY_DEBUG,
+                                                 CV_MSG_NOTIFY_PROGRESS}));
+    EXPECT_EQ(notes[0].text1, "chatty");
+    EXPECT_EQ(notes[0].message.debug.source, 3);
+    EXPECT_EQ(notes[1].text1, "slow (net)");
+    EXPECT_EQ(notes[1].message.error.code, CV_ERROR_TIMEOUT);
+    EXPECT_LT(notes[2].text1.size(), 1000u);
+    EXPECT_EQ(notes[2].text1, std::string(notes[2].text1.size(), 'x'));
+    EXPECT_EQ(notes[3].message.progress.value, -3);
+
+    EXPECT_EQ(outcome(command(CV_MSG_SET_NOTIFICATION_MASK, ~0x7)), 0);
+    player_debug_callback(&player, 3, 0, "silenced", nullptr);
+    player_error_callback(&player, 3, -1, "silenced", nullptr);
+    player_progress_callback(&player, 3, 0, 0, "silenced");
+    EXPECT_TRUE(reader->drain(50).empty());
+}
+
+TEST_F(PlayerTest, SettingsAreStoredAndReported)
+{
+    EXPECT_EQ(outcome(command(CV_MSG_SET_PLAYER_MODE, 5)), 0);
+    std::vector<Note> notes = command(CV_MSG_GET_PLAYER_MODE);
+    EXPECT_EQ(notes[0].message.mode.mode, 5);
+    EXPECT_EQ(outcome(command(CV_MSG_SET_INPUT_TIMECODE_GRANULARITY, 50)), 0);
+    notes = command(CV_MSG_GET_INPUT_TIMECODE_GRANULARITY);
+    EXPECT_EQ(notes[0].message.granularity.granularity, 50);
+    EXPECT_EQ(outcome(command(CV_MSG_SET_INPUT_POSITION_RANGE, 1000)), 0);
+    notes = command(CV_MSG_GET_INPUT_POSITION_RANGE);
+    EXPECT_EQ(notes[0].message.range.range, 1000u);
+    EXPECT_EQ(outcome(command(CV_MSG_SET_INPUT_MODULE, 0)), 0);
+    notes = command(CV_MSG_GET_INPUT_MODULE);
+    EXPECT_EQ(notes[0].message.module.id, 0);
+    EXPECT_EQ(outcome(command(CV_MSG_SET_INPUT_NAME, "next.mp3")), 0);
+    notes = command(CV_MSG_GET_INPUT_NAME);
+    EXPECT_EQ(notes[0].text1, "next.mp3");
+
+    // The channels setting is stored even when the output reset fails.
+    notes = command(CV_MSG_SET_OUTPUT_CHANNELS, 5);
+    EXPECT_EQ(outcome(notes), CV_ERROR_INTERNAL);
+    notes = command(CV_MSG_GET_OUTPUT_CHANNELS);
+    EXPECT_EQ(notes[0].message.channels.channels, 5);
+    notes = command(CV_MSG_GET_DEBUG_LEVEL);
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_DEBUG_LEVEL, CV_MSG_NOTIFY_ACK}));
+}
+
+TEST_F(PlayerTest, ModulesListNamesEveryModuleAndDevice)
+{
+    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_MODULES_LIST);
+    std::vector<Note> modules = only(notes, CV_MSG_NOTIFY_INPUT_MODULE_INFO);
+    ASSERT_EQ(static_cast<int>(modules.size()), player.decoder->module_counts[MODULE_COUNT_INPUT]);
+    EXPECT_EQ(modules[0].text1, "Input From File");
+    EXPECT_EQ(modules[0].message.module_info.nb_devices, 2);
+    std::vector<Note> devices = only(notes, CV_MSG_NOTIFY_INPUT_DEVICE_INFO);
+    ASSERT_GE(devices.size(), 2u);
+    EXPECT_EQ(devices[1].text1, "-");
+    EXPECT_EQ(devices[1].text2, "standard input");
+
+    notes = command(CV_MSG_COMMAND_OUTPUT_MODULE_QUERY, 0);
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_OUTPUT_MODULE_INFO, CV_MSG_NOTIFY_OUTPUT_DEVICE_INFO,
+                                                 CV_MSG_NOTIFY_OUTPUT_DEVICE_INFO, CV_MSG_NOTIFY_OUTPUT_DEVICE_INFO,
+                                                 CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[2].text1, "wav:*");
+}
+
+TEST_F(PlayerTest, PluginModulesRegisterThroughTheCommands)
+{
+    int inputs = player.decoder->module_counts[MODULE_COUNT_INPUT];
+    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, OSTREL_TEST_INPUT_PLUGIN);
+    EXPECT_EQ(outcome(notes), 0);
+    EXPECT_EQ(player.decoder->module_counts[MODULE_COUNT_INPUT], inputs + 1);
+    notes = command(CV_MSG_COMMAND_INPUT_MODULE_QUERY, inputs);
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_INPUT_MODULE_INFO, CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].text1, "Test Input Plug-in");
+
+    // Names with its prefix now go to the plug-in (newest first).
+    ASSERT_TRUE(write_file(dir.path("data.bin"), {1, 2, 3, 4}));
+    std::string name = "plugin:" + dir.path("data.bin");
+    notes = command(CV_MSG_COMMAND_INPUT_OPEN, name.c_str());
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0].text1, "plug-in input open (" + dir.path("data.bin") + ")");
+    EXPECT_EQ(outcome(notes), 0);
+    EXPECT_EQ(only(notes, CV_MSG_NOTIFY_CANNOT_SEEK).size(), 1u);
+
+    // A table without open is refused with its report; the command itself succeeds.
+    notes = command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, OSTREL_TEST_INCOMPLETE_PLUGIN);
+    ASSERT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_DEBUG, CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].text1, "internal error (null 'open' method in module)");
+    EXPECT_EQ(player.decoder->module_counts[MODULE_COUNT_INPUT], inputs + 1);
+
+    int outputs = player.decoder->module_counts[MODULE_COUNT_OUTPUT];
+    EXPECT_EQ(outcome(command(CV_MSG_COMMAND_OUTPUT_MODULE_REGISTER, OSTREL_TEST_INPUT_PLUGIN)),
+              CV_ERROR_SYMBOL_NOT_FOUND);
+    EXPECT_EQ(outcome(command(CV_MSG_COMMAND_OUTPUT_MODULE_REGISTER, OSTREL_TEST_OUTPUT_PLUGIN)), 0);
+    EXPECT_EQ(player.decoder->module_counts[MODULE_COUNT_OUTPUT], outputs + 1);
+    name = "plugin:" + dir.path("out.raw");
+    notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, name.c_str());
+    std::vector<Note> caps = only(notes, CV_MSG_NOTIFY_OUTPUT_CAPS);
+    ASSERT_EQ(caps.size(), 1u);
+    EXPECT_EQ(caps[0].message.caps.caps, OUTPUT_CAPS_MULAW);
+}
+
+TEST_F(PlayerTest, ExitDeletesTheDecoderWithoutAck)
+{
+    std::string name = "wav:" + dir.path("exit.wav");
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, name.c_str());
+    EXPECT_EQ(control_message_send(front, CV_MSG_COMMAND_EXIT), 0);
+    EXPECT_EQ(pump(), 1);
+    exited = true;
+    EXPECT_EQ(player.decoder, nullptr);
+    EXPECT_EQ(codes_of(reader->drain(50)), (std::vector<int>{CV_MSG_NOTIFY_EXITED}));
+    EXPECT_EQ(read_file(dir.path("exit.wav")).size(), 44u);  // the output was closed
+    free(player.input_name);
+    free(player.output_name);
+}
+
+TEST_F(PlayerTest, CodesOutsideTheCommandsAreIgnored)
+{
+    ControlMessage message{};
+    message.code = CV_MSG_NOTIFY_READY;
+    EXPECT_EQ(player_dispatch(&player, &message), 0);
+    message.code = 0;
+    EXPECT_EQ(player_dispatch(&player, &message), 0);
+    EXPECT_TRUE(reader->drain(50).empty());
+}
+
+}  // namespace
