@@ -151,7 +151,9 @@ class CvmlList : public CvmlObject {
 public:
     CvmlList(const MyString& type, const MyString& name, const MyList<MyString>& tags,
              CvmlObject* parent);
-    // Reads the children after the "{" up to the matching "}" (see CvmlParse).
+    // Reads the children after the "{" up to the matching "}". Like every
+    // parsing constructor (called only by CvmlParse) it reports a failure by
+    // setting *error; the caller then deletes the partly read object.
     CvmlList(const MyString& type, const MyString& name, const MyList<MyString>& tags,
              CvmlObject* parent, char** cursor, int* remaining, int* error);
 

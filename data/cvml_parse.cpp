@@ -198,6 +198,12 @@ CvmlObject* CvmlLoadFile(const char* path, int* error) {
         *error = CVML_PARSE_STAT_FAILED;
         return nullptr;
     }
+    // Only regular files: opening a FIFO would wait for a writer, and the
+    // size of a directory or a device says nothing about its bytes.
+    if (!S_ISREG(status.st_mode)) {
+        *error = CVML_PARSE_OPEN_FAILED;
+        return nullptr;
+    }
     size_t size = static_cast<size_t>(status.st_size);
     char* buffer = new char[size + 1];
     std::FILE* file = std::fopen(path, "rb");

@@ -253,7 +253,8 @@ TEST_F(CvmlLoadFileTest, FileSystemFailures) {
     EXPECT_EQ(CvmlLoadFile(nullptr, &error), nullptr);
     EXPECT_EQ(error, CVML_PARSE_STAT_FAILED);
 
-    // A socket has a status but cannot be opened, not even by root.
+    // Files that are not regular are not opened: a socket, a FIFO without a
+    // writer (opening it would wait), a directory.
     std::string socketPath = dir + "/sock";
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -261,15 +262,29 @@ TEST_F(CvmlLoadFileTest, FileSystemFailures) {
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(CvmlLoadFile(socketPath.c_str(), &error), nullptr);
-    EXPECT_EQ(error, CVML_PARSE_OPEN_FAILED);
+    std::string fifoPath = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifoPath.c_str(), 0600), 0);
+    for (const std::string& path : {socketPath, fifoPath, dir}) {
+        EXPECT_EQ(CvmlLoadFile(path.c_str(), &error), nullptr);
+        EXPECT_EQ(error, CVML_PARSE_OPEN_FAILED) << path;
+    }
     close(fd);
 
-    // A directory opens, but reading its size in bytes fails.
+    // A regular file without read permission (root may read it anyway).
+    std::string locked = WriteFile("locked.cvm", "5");
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    CvmlObject* root = CvmlLoadFile(locked.c_str(), &error);
+    if (geteuid() != 0) {
+        EXPECT_EQ(root, nullptr);
+        EXPECT_EQ(error, CVML_PARSE_OPEN_FAILED);
+    }
+    delete root;
+
+    // A sysfs file claims 4096 bytes but holds a few.
+    const char* sysfs = "/sys/devices/system/cpu/online";
     struct stat status;
-    ASSERT_EQ(stat(dir.c_str(), &status), 0);
-    if (status.st_size > 0) {
-        EXPECT_EQ(CvmlLoadFile(dir.c_str(), &error), nullptr);
+    if (stat(sysfs, &status) == 0 && status.st_size == 4096) {
+        EXPECT_EQ(CvmlLoadFile(sysfs, &error), nullptr);
         EXPECT_EQ(error, CVML_PARSE_READ_FAILED);
     }
 }
