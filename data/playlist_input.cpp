@@ -1,0 +1,237 @@
+// The inputs of the playlist: single files and standard input, directories
+// (an index.cvm album, or a sorted scan of MPEG files), URLs, .m3u lists and
+// the player's own saved lists, and Save. Album files and the database texts
+// are in playlist_album.cpp.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "common/dirlist.h"
+#include "playlist.h"
+
+// Deepest directory level that a directory scan descends to (the top is 0).
+static const int PLAYLIST_MAX_DIRECTORY_DEPTH = 10;
+
+// Longest piece of a list-file line, without the NUL.
+static const int PLAYLIST_LINE_MAX = 1023;
+
+// True when `text` ends with `suffix`.
+static bool EndsWith(const char* text, size_t length, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    return length >= n && std::memcmp(text + length - n, suffix, n) == 0;
+}
+
+// True for the names of MPEG audio files that a directory scan adds.
+static bool HasMpegSuffix(const char* path) {
+    size_t n = std::strlen(path);
+    if (n <= 4) return false;
+    for (const char* suffix : {".mp1", ".mp2", ".mp3", ".MP1", ".MP2", ".MP3"})
+        if (EndsWith(path, n, suffix)) return true;
+    return false;
+}
+
+void PlayList::LinkGroup(PlayListGroup* g, MyString name) {
+    AppendGroup(g);
+    if (callback == nullptr) return;
+    GroupAddedInfo info = {g, name, nullptr};
+    Notify(GroupAdded, &info);
+    g->handle = info.handle;
+}
+
+void PlayList::AddElement(PlayListElement* e, MyString name) {
+    PlayListGroup* g = lastGroup;
+    g->AppendElement(e);
+    if (callback == nullptr) return;
+    ElementAddedInfo info = {g, g->handle, e, name, nullptr};
+    Notify(ElementAdded, &info);
+    e->handle = info.handle;
+}
+
+char PlayList::Add(const char* text) {
+    if (text == nullptr) return 0;
+    if (PlayListIsUrl(text)) return AddUrl(text);
+    if (std::strcmp(text, "-") == 0) return AddFile(text);
+    DirEntryInfo info;
+    if (dir_stat_entry(text, &info) == nullptr) return 0;
+    if (info.flags & DIR_ENTRY_DIRECTORY) return AddDirectory(text, 0);
+    if ((info.flags & DIR_ENTRY_REGULAR) == 0) return 0;
+    size_t n = std::strlen(text);
+    if (n <= 4) return AddFile(text);
+    if (EndsWith(text, n, ".cvm") || EndsWith(text, n, ".CVM")) return AddCvmlFile(text);
+    if (EndsWith(text, n, ".m3u") || EndsWith(text, n, ".M3U")) return ReadLines(text, "r", false);
+    if (EndsWith(text, n, ".pls") || EndsWith(text, n, ".PLS")) return ReadLines(text, "rb", true);
+    return AddFile(text);
+}
+
+char PlayList::AddFile(const char* path) {
+    if (path == nullptr || path[0] == '\0') return 0;
+    bool standardInput = std::strcmp(path, "-") == 0;
+    MyString directory(path);
+    MyString fileName;
+    char* slash = std::strrchr(directory.Chars(), '/');
+    if (slash != nullptr) {
+        fileName = slash + 1;
+        *slash = '\0';
+        directory = MyString(directory.Text());  // a text cut to nothing becomes the shared empty one
+    } else {
+        fileName = directory;
+        directory = standardInput ? "system" : ".";
+    }
+    bool wasEmpty = firstGroup == nullptr;
+    PlayListGroup* g = lastGroup;
+    if (g == nullptr || g->GetType() != PLAYLIST_GROUP_DIR || static_cast<PlayListGroupDir*>(g)->name != directory) {
+        g = new PlayListGroupDir(directory);
+        LinkGroup(g, directory);
+    }
+    PlayListElementFile* e = new PlayListElementFile(g, fileName, standardInput);
+    AddElement(e, fileName);
+    if (wasEmpty) SetCurrent(MyString(path), g, e, 0);
+    return 1;
+}
+
+char PlayList::AddDirectory(MyString directory, int depth) {
+    if (AddCvmlFile(directory + "/index.cvm")) return 1;
+    DirHandle* dir = dir_open(directory.Text());
+    if (dir == nullptr) return 0;
+    DirEntryInfo info;
+    while (!dir_at_end(dir)) {
+        // An entry whose status cannot be read (a dangling link) or whose
+        // path is too long is passed over; the rest of the listing still counts.
+        if (dir_read_entry(dir, &info) == nullptr) continue;
+        if (info.flags & DIR_ENTRY_REGULAR) {
+            if (HasMpegSuffix(info.path)) AddFile(info.path);
+        } else if (info.flags & DIR_ENTRY_DIRECTORY) {
+            if (depth == PLAYLIST_MAX_DIRECTORY_DEPTH) {
+                dir_close(dir);
+                return 0;
+            }
+            AddDirectory(info.path, depth + 1);
+        }
+    }
+    dir_close(dir);
+    return 1;
+}
+
+char PlayList::AddUrl(const char* url) {
+    if (url == nullptr) return 0;
+    const char* slashes = std::strstr(url, "//");
+    if (slashes == nullptr) return 0;
+    const char* slash = std::strchr(slashes + 2, '/');
+    MyString name(url);
+    MyString path;
+    bool wholeUrl = slash == nullptr;
+    if (wholeUrl) {
+        path = name;
+    } else {
+        path = slash + 1;
+        name.Chars()[slash - url] = '\0';
+    }
+    bool wasEmpty = firstGroup == nullptr;
+    PlayListGroup* g = lastGroup;
+    if (g == nullptr || g->GetType() != PLAYLIST_GROUP_URL || static_cast<PlayListGroupUrl*>(g)->name != name) {
+        g = new PlayListGroupUrl(name);
+        LinkGroup(g, name);
+    }
+    PlayListElementUrl* e = new PlayListElementUrl(g, path, wholeUrl);
+    AddElement(e, path);
+    if (wasEmpty) SetCurrent(MyString(url), g, e, 0);
+    return 1;
+}
+
+// Reads a list file line by line and adds every line. A saved list
+// (`savedList`) clears the playlist once the file is open, drops only
+// trailing LF bytes and skips empty lines; an .m3u list drops trailing LF,
+// CR and space bytes (never the first byte) and skips lines shorter than two
+// bytes. Lines longer than PLAYLIST_LINE_MAX bytes are read as several. A
+// list that is already being read (named inside itself, directly or through
+// other lists) is refused, and so is nesting deeper than
+// PLAYLIST_MAX_LIST_DEPTH.
+char PlayList::ReadLines(const char* path, const char* mode, bool savedList) {
+    if (listDepth >= PLAYLIST_MAX_LIST_DEPTH) return 0;
+    std::FILE* file = std::fopen(path, mode);
+    if (file == nullptr) return 0;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(file);
+        return 0;
+    }
+    for (int i = 0; i < listDepth; i++) {
+        if (readingLists[i].device == st.st_dev && readingLists[i].inode == st.st_ino) {
+            std::fclose(file);
+            return 0;
+        }
+    }
+    readingLists[listDepth].device = st.st_dev;
+    readingLists[listDepth].inode = st.st_ino;
+    listDepth++;
+    if (savedList) Clear();
+    char line[PLAYLIST_LINE_MAX + 1];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        size_t n = std::strlen(line);
+        if (savedList) {
+            while (n > 0 && line[n - 1] == '\n') n--;
+            line[n] = '\0';
+            if (n == 0) continue;
+        } else {
+            while (n > 1 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) n--;
+            line[n] = '\0';
+            if (n < 2) continue;
+        }
+        Add(line);
+    }
+    listDepth--;
+    std::fclose(file);
+    return 1;
+}
+
+char PlayList::Load(const char* path) {
+    if (path == nullptr) return 0;
+    return ReadLines(path, "rb", true);
+}
+
+char PlayList::AddListFile(const char* path) {
+    if (path == nullptr) return 0;
+    return ReadLines(path, "r", false);
+}
+
+char PlayList::Save(const char* path) {
+    if (path == nullptr || path[0] == '\0') return 0;
+    std::string temporary = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0) return 0;
+    // The new file gets the old one's permissions, or those a newly created
+    // file would get.
+    struct stat st;
+    mode_t permissions;
+    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
+        permissions = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        permissions = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, permissions) == 0;
+    std::FILE* file = ok ? fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        unlink(temporary.c_str());
+        return 0;
+    }
+    for (PlayListGroup* g = firstGroup; g != nullptr && ok; g = g->next) {
+        for (PlayListElement* e = g->firstElement; e != nullptr && ok; e = e->next)
+            ok = std::fprintf(file, "%s\n", e->GetLocation().Text()) >= 0;
+    }
+    ok = std::fflush(file) == 0 && ok;
+    ok = fsync(fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path) != 0) {
+        unlink(temporary.c_str());
+        return 0;
+    }
+    return 1;
+}
