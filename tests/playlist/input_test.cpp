@@ -1,0 +1,386 @@
+// Playlist inputs on real files: directory trees, album files, list files,
+// URLs, standard input, database texts, and Save read back by Load.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/dirlist.h"
+#include "playlist.h"
+#include "recorder.h"
+#include "temp_tree.h"
+
+namespace {
+
+// The groups as "name: loc, loc" lines (display names taken from the
+// GroupAdded events through the handles).
+std::vector<std::string> Layout(PlayList& list, const Recorder& r) {
+    std::vector<std::string> lines;
+    for (PlayListGroup* g = list.firstGroup; g != nullptr; g = g->next) {
+        auto it = r.names.find(g->handle);
+        std::string line = (it != r.names.end() ? it->second : std::string("?")) + ":";
+        for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next)
+            line += " " + std::string(e->GetLocation().Text());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Locations of every element in play order.
+std::vector<std::string> Locations(PlayList& list) {
+    std::vector<std::string> all;
+    for (PlayListGroup* g = list.firstGroup; g != nullptr; g = g->next)
+        for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next) all.push_back(e->GetLocation().Text());
+    return all;
+}
+
+class PlayListInput : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(t.Ok()); }
+    // Adds `text` and expects `result`.
+    void ExpectAdd(const std::string& text, char result) { EXPECT_EQ(list.Add(text.c_str()), result) << text; }
+
+    TempTree t;
+    PlayList list;
+    Recorder r{list};
+};
+
+TEST_F(PlayListInput, StandardInputAndRelativeNames) {
+    ExpectAdd("-", 1);
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"G+ system", "E+ - @ system", "C - stop=0"}));
+    PlayList other;
+    Recorder r2(other);
+    EXPECT_EQ(other.AddFile("a.mp3"), 1);
+    EXPECT_EQ(r2.Take(), (std::vector<std::string>{"G+ .", "E+ a.mp3 @ .", "C a.mp3 stop=0"}));
+    EXPECT_STREQ(other.firstGroup->firstElement->GetLocation().Text(), "./a.mp3");
+    EXPECT_EQ(other.AddFile("/top.mp3"), 1);
+    EXPECT_STREQ(other.lastGroup->firstElement->GetLocation().Text(), "/top.mp3");
+    EXPECT_EQ(other.AddFile(""), 0);
+}
+
+TEST_F(PlayListInput, MissingAndOddInputsAddNothing) {
+    mkfifo(t.Path("fifo").c_str(), 0644);
+    for (const std::string& bad : {t.Path("missing"), t.Path("fifo"), std::string("http:/no-double-slash"),
+                                   t.Path("missing.m3u"), t.Path("missing.pls"), t.Path("missing.cvm")})
+        ExpectAdd(bad, 0);
+    EXPECT_EQ(list.Add(nullptr), 0);
+    EXPECT_EQ(list.Load(t.Path("missing").c_str()), 0);
+    EXPECT_EQ(list.Load(t.Path().c_str()), 0);  // a directory is no saved list
+    EXPECT_EQ(list.firstGroup, nullptr);
+    EXPECT_TRUE(r.log.empty());
+}
+
+TEST_F(PlayListInput, DirectoryTreeGroupsInNameOrder) {
+    t.Dir("m");
+    t.File("m/b.mp3");
+    t.File("m/a.MP3");
+    t.File("m/y.Mp3");
+    t.File("m/z.wav");
+    t.File("m/list.m3u", "nothing\n");
+    t.File("m/x.mp");
+    t.Dir("m/sub");
+    t.File("m/sub/c.mp2");
+    t.File("m/d.mp1");
+    t.Dir("m/empty");
+    std::string m = t.Path("m");
+    ExpectAdd(m, 1);
+    EXPECT_EQ(Layout(list, r),
+              (std::vector<std::string>{m + ": " + m + "/a.MP3 " + m + "/b.mp3 " + m + "/d.mp1",
+                                        m + "/sub: " + m + "/sub/c.mp2"}));
+    EXPECT_EQ(r.Count("C "), 1);
+    EXPECT_EQ(r.log[2], "C " + m + "/a.MP3 stop=0");
+    // Named directly, any regular file is added whatever its suffix.
+    ExpectAdd(m + "/y.Mp3", 1);
+    ExpectAdd(m + "/z.wav", 1);
+    EXPECT_EQ(Locations(list).back(), m + "/z.wav");
+}
+
+TEST_F(PlayListInput, SubdirectorySplitsItsParentsGroup) {
+    t.Dir("m");
+    t.File("m/b.mp3");
+    t.Dir("m/c");
+    t.File("m/c/c.mp3");
+    t.File("m/d.mp3");
+    std::string m = t.Path("m");
+    ExpectAdd(m, 1);
+    EXPECT_EQ(Layout(list, r), (std::vector<std::string>{m + ": " + m + "/b.mp3", m + "/c: " + m + "/c/c.mp3",
+                                                         m + ": " + m + "/d.mp3"}));
+}
+
+TEST_F(PlayListInput, EmptyDirectoryAddsNothingAndSucceeds) {
+    ExpectAdd(t.Dir("empty"), 1);
+    EXPECT_EQ(list.firstGroup, nullptr);
+    EXPECT_TRUE(r.log.empty());
+}
+
+TEST_F(PlayListInput, IndexAlbumReplacesTheScanUnlessItIsBroken) {
+    t.Dir("al");
+    t.File("al/x.mp3");
+    t.File("al/index.cvm", "ALBUM { TITLE \"Best\" ARTIST \"Band\" TRACK { CONTENT \"01.mp3\" TITLE \"One\" } }");
+    ExpectAdd(t.Path("al"), 1);
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"G+ Band - Best", "E+ One @ Band - Best",
+                                                  "C " + t.Path("al") + "/01.mp3 stop=0"}));
+    EXPECT_STREQ(list.currentElement->GetName().Text(), "Band / Best / One");
+    t.Dir("broken");
+    t.File("broken/x.mp3");
+    t.File("broken/index.cvm", "ALBUM { TRACK { CONTENT \"01.mp3\" ");
+    ExpectAdd(t.Path("broken"), 1);
+    EXPECT_EQ(Locations(list).back(), t.Path("broken") + "/x.mp3");
+}
+
+TEST_F(PlayListInput, DanglingLinkIsPassedOver) {
+    t.File("a.mp3");
+    t.Link("nowhere.mp3", "b.mp3");
+    t.File("c.mp3");
+    ExpectAdd(t.Path(), 1);
+    EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("a.mp3"), t.Path("c.mp3")}));
+}
+
+TEST_F(PlayListInput, LinkLoopStopsAtDepthTen) {
+    t.File("a.mp3");
+    t.Link(".", "loop");
+    ExpectAdd(t.Path(), 1);
+    // The top directory and ten levels below it, one group each.
+    std::vector<std::string> all = Locations(list);
+    ASSERT_EQ(all.size(), 11u);
+    EXPECT_EQ(all[10], t.Path() + std::string("/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/a.mp3"));
+}
+
+TEST_F(PlayListInput, DeepTreeScansDownToDepthTen) {
+    // Levels 0..11; each holds f.mp3, then a subdirectory "n", then z.mp3.
+    std::string rel;
+    for (int level = 0; level <= 11; level++) {
+        rel += (level == 0 ? "" : "/") + std::string("n");
+        t.Dir(rel);
+        t.File(rel + "/f.mp3");
+        t.File(rel + "/z.mp3");
+    }
+    ExpectAdd(t.Path("n"), 1);
+    std::vector<std::string> all = Locations(list);
+    // Levels 0..9 add f and z; level 10 adds f and stops at its subdirectory.
+    EXPECT_EQ(all.size(), 21u);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& s) { return s.find("z.mp3") != std::string::npos; }), 10);
+}
+
+TEST_F(PlayListInput, ThousandsOfEntriesArriveInOrder) {
+    t.Dir("big");
+    const int n = 3000;
+    for (int i = 0; i < n; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "big/%04d.mp3", i);
+        t.File(name);
+    }
+    ExpectAdd(t.Path("big"), 1);
+    std::vector<std::string> all = Locations(list);
+    ASSERT_EQ(all.size(), static_cast<size_t>(n));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    EXPECT_EQ(r.Count("G+ "), 1);
+}
+
+TEST_F(PlayListInput, PathsLongerThanTheFieldsAreRefusedSafely) {
+    // A directory path close to the limit, with names that do and do not fit.
+    std::string rel = std::string(200, 'd');
+    t.Dir(rel);
+    while (t.Path(rel).size() + 201 <= 1000) {
+        rel += "/" + std::string(200, 'd');
+        t.Dir(rel);
+    }
+    rel += "/" + std::string(1000 - t.Path(rel).size() - 1, 'e');
+    t.Dir(rel);
+    ASSERT_EQ(t.Path(rel).size(), 1000u);
+    t.File(rel + "/a.mp3");
+    t.File(rel + "/" + std::string(100, 'x') + ".mp3");
+    ExpectAdd(t.Path(rel), 1);
+    EXPECT_EQ(Locations(list), std::vector<std::string>{t.Path(rel) + "/a.mp3"});
+    std::string tooLong = t.Path(rel) + "/" + std::string(100, 'x') + ".mp3";
+    ExpectAdd(tooLong, 0);
+    ExpectAdd(std::string(5000, '/'), 0);
+}
+
+TEST_F(PlayListInput, UrlsGroupByHost) {
+    struct Step {
+        const char* text;
+        std::vector<std::string> events;
+    } steps[] = {
+        {"http://h:8000/a/b.mp3", {"G+ http://h:8000", "E+ a/b.mp3 @ http://h:8000", "C http://h:8000/a/b.mp3 stop=0"}},
+        {"http://h:8000/c.mp3", {"E+ c.mp3 @ http://h:8000"}},
+        {"http://h:8000/", {"E+  @ http://h:8000"}},
+        {"udp://group", {"G+ udp://group", "E+ udp://group @ udp://group"}},
+        {"ftp://f/x.mp2", {"G+ ftp://f", "E+ x.mp2 @ ftp://f"}},
+    };
+    for (const Step& s : steps) {
+        ExpectAdd(s.text, 1);
+        EXPECT_EQ(r.Take(), s.events) << s.text;
+    }
+    EXPECT_EQ(Locations(list), (std::vector<std::string>{"http://h:8000/a/b.mp3", "http://h:8000/c.mp3",
+                                                         "http://h:8000/", "udp://group", "ftp://f/x.mp2"}));
+    // A file between two URLs of one host separates them.
+    list.AddFile("/d/x.mp3");
+    ExpectAdd("ftp://f/y.mp2", 1);
+    EXPECT_EQ(r.Count("G+ ftp://f"), 1);
+}
+
+TEST_F(PlayListInput, SameAlbumTwiceInARowIsOneGroup) {
+    std::string album = t.File("a.cvm", "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }");
+    ExpectAdd(album, 1);
+    ExpectAdd(album, 1);
+    EXPECT_EQ(r.Count("G+ "), 1);
+    EXPECT_EQ(r.Count("E+ "), 4);
+    EXPECT_EQ(Locations(list).size(), 4u);
+    t.File("none.CVM", "{ TITLE \"Nothing\" }");
+    ExpectAdd(t.Path("none.CVM"), 1);  // an album without tracks: an empty group stays
+    EXPECT_EQ(list.lastGroup->firstElement, nullptr);
+    t.File("bad.cvm", "{ \"unterminated");
+    ExpectAdd(t.Path("bad.cvm"), 0);
+    EXPECT_EQ(r.Count("G+ "), 2);
+}
+
+TEST_F(PlayListInput, M3uListTrimsLinesAndAddsEach) {
+    t.File("a.mp3");
+    t.File("b.mp3");
+    std::string longLine(3000, 'q');
+    t.File("l.m3u", "#EXTM3U\n" + t.Path("a.mp3") + " \r\n\n \n" + longLine + "\n" + t.Path("b.mp3") + "\n");
+    ExpectAdd(t.Path("l.m3u"), 1);
+    EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("a.mp3"), t.Path("b.mp3")}));
+    EXPECT_EQ(list.AddListFile(t.Path("l.m3u").c_str()), 1);
+    EXPECT_EQ(Locations(list).size(), 4u);
+    EXPECT_EQ(list.AddListFile(t.Path("none.m3u").c_str()), 0);
+}
+
+TEST_F(PlayListInput, SavedListInsideAListClearsAtThatPoint) {
+    t.File("a.mp3");
+    t.File("b.mp3");
+    t.File("c.mp3");
+    t.File("s.pls", t.Path("b.mp3") + "\n");
+    t.File("l.m3u", t.Path("a.mp3") + "\n" + t.Path("s.pls") + "\n" + t.Path("c.mp3") + "\n");
+    ExpectAdd(t.Path("l.m3u"), 1);
+    EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("b.mp3"), t.Path("c.mp3")}));
+}
+
+TEST_F(PlayListInput, ListsNamingThemselvesEnd) {
+    t.File("a.mp3");
+    std::string self;
+    for (int i = 0; i < 50; i++) self += t.Path("self.m3u") + "\n" + t.Path("other.m3u") + "\n";
+    t.File("self.m3u", t.Path("a.mp3") + "\n" + self);
+    t.File("other.m3u", self);
+    t.File("self.pls", t.Path("a.mp3") + "\n" + t.Path("self.pls") + "\n" + t.Path("self.m3u") + "\n");
+    ExpectAdd(t.Path("self.m3u"), 1);
+    EXPECT_EQ(Locations(list).size(), 1u);
+    EXPECT_EQ(list.Load(t.Path("self.pls").c_str()), 1);
+    EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("a.mp3"), t.Path("a.mp3")}));
+}
+
+TEST_F(PlayListInput, SavedListKeepsCarriageReturns) {
+    t.File("a.mp3");
+    t.File("crlf.pls", t.Path("a.mp3") + "\r\n");
+    EXPECT_EQ(list.Load(t.Path("crlf.pls").c_str()), 1);
+    EXPECT_EQ(list.firstGroup, nullptr);
+}
+
+TEST_F(PlayListInput, SaveThenLoadGivesLocationsBack) {
+    t.Dir("al");
+    t.File("al/1.mp3");
+    t.File("al/2.mp3");
+    t.File("al/album.cvm", "{ TITLE \"T\" TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }");
+    t.File("x.mp3");
+    ExpectAdd(t.Path("al/album.cvm"), 1);
+    ExpectAdd("-", 1);
+    ExpectAdd("http://h/s.mp3", 1);
+    ExpectAdd(t.Path("x.mp3"), 1);
+    std::string saved = t.Path("list.pls");
+    ASSERT_EQ(list.Save(saved.c_str()), 1);
+    std::string text = t.Path("al") + "/1.mp3\n" + t.Path("al") + "/2.mp3\n-\nhttp://h/s.mp3\n" + t.Path("x.mp3") + "\n";
+    EXPECT_EQ(ReadWholeFile(saved), text);
+
+    PlayList back;
+    Recorder rb(back);
+    back.AddFile("/old/entry.mp3");
+    rb.Take();
+    ASSERT_EQ(back.Load(saved.c_str()), 1);
+    std::vector<std::string> events = rb.Take();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0], "P entry.mp3 1");
+    EXPECT_EQ(events[1], "C none stop=0");
+    EXPECT_EQ(events[2], "R /old");
+    // Album tracks come back as plain files in a directory group.
+    EXPECT_EQ(Layout(back, rb), (std::vector<std::string>{t.Path("al") + ": " + t.Path("al") + "/1.mp3 " + t.Path("al") + "/2.mp3",
+                                                          "system: -", "http://h: http://h/s.mp3",
+                                                          t.Path() + ": " + t.Path("x.mp3")}));
+    EXPECT_STREQ(back.currentElement->GetLocation().Text(), (t.Path("al") + "/1.mp3").c_str());
+}
+
+TEST_F(PlayListInput, SaveReplacesTheOldFileWhole) {
+    std::string saved = t.File("keep.pls", "old content\n");
+    chmod(saved.c_str(), 0640);
+    list.AddFile("/a/b.mp3");
+    ASSERT_EQ(list.Save(saved.c_str()), 1);
+    EXPECT_EQ(ReadWholeFile(saved), "/a/b.mp3\n");
+    struct stat st;
+    ASSERT_EQ(stat(saved.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // No temporary file is left beside it.
+    DirHandle* dir = dir_open(t.Path().c_str());
+    ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->count, 3);
+    dir_close(dir);
+    // A failing save leaves the old file as it was.
+    EXPECT_EQ(list.Save(t.Path("no/such/dir.pls").c_str()), 0);
+    list.Clear();
+    ASSERT_EQ(list.Save(saved.c_str()), 1);
+    EXPECT_EQ(ReadWholeFile(saved), "");
+    EXPECT_EQ(list.Save(t.Path().c_str()), 0);  // a directory is not replaced
+}
+
+TEST_F(PlayListInput, DatabaseTexts) {
+    t.Dir("al");
+    std::string album = t.File("al/album.cvm",
+                               "{ ARTIST \"Ar\" TRACK { CONTENT \"1.mp3\" TITLE \"One\" } "
+                               "TRACK { CONTENT \"2.mp3\" } TRACK { CONTENT \"1.mp3\" TITLE \"Again\" } }");
+    t.File("al/solo.mp3");
+    struct Case {
+        std::string text;
+        char result;
+        std::vector<std::string> added;  // locations added by the text
+    } cases[] = {
+        {"TRACK", 0, {}},
+        {"TRACKS", 0, {}},
+        {"TRACK { ALBUM_LOCATION \"" + album + "\" CONTENT \"1.mp3\" }", 1,
+         {t.Path("al/1.mp3"), t.Path("al/1.mp3")}},
+        {"TRACK { ALBUM_LOCATION \"" + album + "\" CONTENT \"none.mp3\" }", 1, {}},
+        {"TRACK { ALBUM_LOCATION \"" + album + "\" }", 0, {}},
+        {"TRACK { CONTENT \"" + t.Path("al/solo.mp3") + "\" }", 1, {t.Path("al/solo.mp3")}},
+        {"TRACK { TITLE \"x\" }", 0, {}},
+        {"ALBUM { LOCATION \"" + album + "\" }", 1, {t.Path("al/1.mp3"), t.Path("al/2.mp3"), t.Path("al/1.mp3")}},
+        {"GROUP { ALBUM { LOCATION \"" + album + "\" } ALBUM { LOCATION \"/missing.cvm\" } }", 1,
+         {t.Path("al/1.mp3"), t.Path("al/2.mp3"), t.Path("al/1.mp3")}},
+        {"ALBUMS { LOCATION \"/missing.cvm\" }", 1, {}},
+        {"ALBUM { LOCATION ", 0, {}},
+        {"OTHER { LOCATION \"" + album + "\" }", 0, {}},
+    };
+    for (Case& c : cases) {
+        PlayList fresh;
+        std::vector<char> bytes(c.text.begin(), c.text.end());  // no NUL after the text
+        EXPECT_EQ(fresh.AddDatabaseItem(bytes.data(), static_cast<unsigned>(bytes.size())), c.result) << c.text;
+        EXPECT_EQ(Locations(fresh), c.added) << c.text;
+    }
+}
+
+TEST_F(PlayListInput, DropTextsAddAlbumsAndTracks) {
+    std::string album = t.File("album.cvm", "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }");
+    std::string category = "CATEGORY { ALBUM { LOCATION \"" + album + "\" } LOCATION \"" + album + "\" }";
+    EXPECT_EQ(list.AddCategoryItem(&category[0], static_cast<int>(category.size())), 1);
+    EXPECT_EQ(r.Count("G+ "), 1);  // the same album twice in a row: one group
+    EXPECT_EQ(Locations(list).size(), 4u);
+    std::string track = "TRACK { ALBUM_LOCATION \"" + album + "\" CONTENT \"2.mp3\" }";
+    EXPECT_EQ(list.AddTrackItem(&track[0], static_cast<int>(track.size())), 1);
+    EXPECT_EQ(Locations(list).back(), t.Path("2.mp3"));
+    EXPECT_EQ(list.AddAlbumItem(nullptr, 3), 0);
+    EXPECT_EQ(list.AddTrackItem(&track[0], -1), 0);
+}
+
+}  // namespace
