@@ -1,0 +1,312 @@
+// A real engine process, forked by control_create and driven through its
+// control channel the way the front end drives it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "control.drv/control_pipe.h"
+#include "decoder.h"
+#include "engine_test_util.h"
+#include "errors.h"
+#include "player.h"
+
+namespace {
+
+class EngineProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(control_create(&channel), 0);
+        reader = new NoteReader(channel);
+        Note ready;
+        ASSERT_TRUE(reader->next(&ready));
+        EXPECT_EQ(ready.message.code, CV_MSG_NOTIFY_READY);
+    }
+
+    void TearDown() override
+    {
+        if (channel && channel->pid > 0) {
+            kill(channel->pid, SIGKILL);
+            waitpid(channel->pid, nullptr, 0);
+        }
+        delete reader;
+        if (channel)
+            control_destroy(channel);
+    }
+
+    template <typename... Args>
+    std::vector<Note> command(int code, Args... args)
+    {
+        EXPECT_EQ(control_message_send(channel, code, args...), 0);
+        return reader->until_reply(code);
+    }
+
+    // Sends EXIT and returns the engine's exit status (-1 when it did not end normally).
+    int exit_engine()
+    {
+        EXPECT_EQ(control_message_send(channel, CV_MSG_COMMAND_EXIT), 0);
+        std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_EXITED);
+        EXPECT_TRUE(!notes.empty() && notes.back().message.code == CV_MSG_NOTIFY_EXITED);
+        return wait_engine();
+    }
+
+    int wait_engine()
+    {
+        int status = 0;
+        pid_t pid = channel->pid;
+        channel->pid = 0;
+        if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    // Makes the fixture, or skips the test with the reason.
+    std::string fixture(double seconds = 2.5, int rate = 44100, int channels = 2)
+    {
+        std::string path = dir.path("tone.mp3");
+        std::string why;
+        if (!make_mp3(path, seconds, rate, channels, 128, &why))
+            return "";
+        return path;
+    }
+
+    ControlChannel* channel = nullptr;
+    NoteReader* reader = nullptr;
+    TempDir dir;
+};
+
+// The NACK code ending a reply, 0 for an ACK.
+int outcome_code(const std::vector<Note>& notes)
+{
+    if (notes.empty())
+        return 1;
+    const ControlMessage& last = notes.back().message;
+    return last.code == CV_MSG_NOTIFY_NACK ? last.nack.code : 0;
+}
+
+std::vector<int> last_is_ack(std::vector<int> codes)
+{
+    codes.push_back(CV_MSG_NOTIFY_ACK);
+    return codes;
+}
+
+TEST_F(EngineProcessTest, StartSequencePlaysAFileToWav)
+{
+    std::string mp3 = fixture();
+    if (mp3.empty())
+        GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
+    bool decoding = frame_decoder_present();
+    std::string wav = "wav:" + dir.path("out.wav");
+
+    std::vector<Note> notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, wav.c_str());
+    EXPECT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_OUTPUT_STATE, CV_MSG_NOTIFY_OUTPUT_NAME,
+                                            CV_MSG_NOTIFY_OUTPUT_CAPS, CV_MSG_NOTIFY_OUTPUT_BALANCE,
+                                            CV_MSG_NOTIFY_OUTPUT_LEVEL, CV_MSG_NOTIFY_OUTPUT_MASTER,
+                                            CV_MSG_NOTIFY_OUTPUT_PORTS}));
+
+    notes = command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str());
+    std::vector<int> expected = {CV_MSG_NOTIFY_INPUT_STATE, CV_MSG_NOTIFY_INPUT_NAME, CV_MSG_NOTIFY_CAN_SEEK,
+                                 CV_MSG_NOTIFY_INPUT_DURATION};
+    if (decoding)
+        expected.push_back(CV_MSG_NOTIFY_INPUT_STREAM_INFO);
+    ASSERT_EQ(codes_of(notes), last_is_ack(expected));
+    EXPECT_EQ(notes[0].message.state.state, 0);
+    EXPECT_EQ(notes[1].text1, mp3);
+    if (decoding) {
+        EXPECT_EQ(notes[3].message.duration.duration, 2);
+        const auto& info = notes[4].message.stream_info;
+        EXPECT_EQ((std::vector<int>{info.level, info.layer, info.bitrate, info.frequency, info.mode}),
+                  (std::vector<int>{1, 3, 128, 44100, 1}));
+    }
+
+    notes = command(CV_MSG_COMMAND_PLAY);
+    ASSERT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_PLAYER_STATE}));
+    EXPECT_EQ(notes[0].message.state.state, PLAYER_STATE_PLAYING);
+
+    notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
+    if (decoding) {
+        std::vector<Note> timecodes = only(notes, CV_MSG_NOTIFY_INPUT_TIMECODE);
+        ASSERT_EQ(timecodes.size(), 3u);  // 0, 1 and 2 seconds
+        for (size_t i = 0; i < timecodes.size(); ++i) {
+            const auto& t = timecodes[i].message.timecode;
+            EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
+                      (std::vector<int>{0, 0, static_cast<int>(i), 0}));
+        }
+        std::vector<Note> positions = only(notes, CV_MSG_NOTIFY_INPUT_POSITION);
+        ASSERT_GT(positions.size(), 50u);
+        for (size_t i = 1; i < positions.size(); ++i)
+            EXPECT_GT(positions[i].message.position.offset, positions[i - 1].message.position.offset);
+        EXPECT_EQ(positions.back().message.position.offset, 400u);
+        EXPECT_EQ(positions.back().message.position.range, 400u);
+    }
+    EXPECT_EQ(exit_engine(), 0);
+
+    std::vector<unsigned char> bytes = read_file(dir.path("out.wav"));
+    ASSERT_GE(bytes.size(), 44u);
+    uint32_t data = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
+    EXPECT_EQ(data, bytes.size() - 44);
+    if (decoding) {
+        EXPECT_EQ(data % 4608, 0u);
+        EXPECT_GE(data, 4608u * 90);  // 2.5 s are about 96 frames
+    }
+}
+
+TEST_F(EngineProcessTest, EndOfInputWithModeFourDrainsAndClosesTheOutput)
+{
+    std::string mp3 = fixture(0.3);
+    if (mp3.empty())
+        GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
+    std::string raw = dir.path("out.pcm");
+    EXPECT_EQ(codes_of(command(CV_MSG_SET_PLAYER_MODE, PLAYER_MODE_CLOSE_AT_END)), last_is_ack({}));
+    EXPECT_EQ(command(CV_MSG_COMMAND_OUTPUT_OPEN, raw.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+    EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+    EXPECT_EQ(command(CV_MSG_SET_NOTIFICATION_MASK, 0x8020 | 0x8 | 0x10).back().message.code, CV_MSG_NOTIFY_ACK);
+    command(CV_MSG_COMMAND_PLAY);
+    std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_OUTPUT_STATE);
+    ASSERT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_PLAYER_STATE, CV_MSG_NOTIFY_OUTPUT_STATE}));
+    EXPECT_EQ(notes[0].message.state.state, PLAYER_STATE_EOF);
+    EXPECT_EQ(notes[1].message.state.state, 1);
+
+    // From EOF, PLAY reopens the output that the end closed.
+    notes = command(CV_MSG_COMMAND_PLAY);
+    EXPECT_EQ(codes_of(only(notes, CV_MSG_NOTIFY_OUTPUT_STATE)), (std::vector<int>{CV_MSG_NOTIFY_OUTPUT_STATE}));
+    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_ACK);
+    EXPECT_EQ(exit_engine(), 0);
+}
+
+TEST_F(EngineProcessTest, PauseSeekAndStopWhilePlaying)
+{
+    if (!frame_decoder_present())
+        GTEST_SKIP() << "the frame decoder is not part of the engine yet";
+    std::string mp3 = fixture(30.0);
+    if (mp3.empty())
+        GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("out.pcm").c_str());
+    command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str());
+    EXPECT_EQ(codes_of(command(CV_MSG_SET_INPUT_TIMECODE_GRANULARITY, 50)), last_is_ack({}));
+    command(CV_MSG_COMMAND_PLAY);
+    std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_INPUT_TIMECODE);  // 00:00:00:00
+    notes = reader->until(CV_MSG_NOTIFY_INPUT_TIMECODE);
+    EXPECT_EQ(notes.back().message.timecode.hundredths, 50);
+
+    notes = command(CV_MSG_COMMAND_PAUSE);
+    std::vector<Note> states = only(notes, CV_MSG_NOTIFY_PLAYER_STATE);
+    ASSERT_FALSE(states.empty());
+    EXPECT_EQ(states.back().message.state.state, PLAYER_STATE_PAUSED);
+    EXPECT_TRUE(reader->drain(100).empty());  // nothing plays while paused
+
+    notes = command(CV_MSG_COMMAND_SEEK, 200, 400);
+    ASSERT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_INPUT_POSITION, CV_MSG_NOTIFY_INPUT_TIMECODE}));
+    EXPECT_EQ(notes[0].message.position.offset, 200u);
+    EXPECT_EQ(notes[1].message.timecode.seconds, 15);
+
+    notes = command(CV_MSG_COMMAND_STOP);
+    EXPECT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_PLAYER_STATE}));
+    EXPECT_EQ(notes[0].message.state.state, PLAYER_STATE_STOPPED);
+    EXPECT_EQ(outcome_code(command(CV_MSG_COMMAND_INPUT_CLOSE)), 0);
+    EXPECT_EQ(outcome_code(command(CV_MSG_COMMAND_STOP)), CV_ERROR_INTERNAL);
+    EXPECT_EQ(exit_engine(), 0);
+}
+
+TEST_F(EngineProcessTest, BadInputsGiveErrorsNotCrashes)
+{
+    std::string raw = dir.path("out.pcm");
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, raw.c_str());
+
+    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("missing.mp3").c_str());
+    EXPECT_EQ(notes.back().message.nack.code, CV_ERROR_NO_SUCH_FILE);
+
+    // Garbage, an empty file, a truncated stream and a folder: each opens or
+    // fails cleanly, and playing each ends at EOF.
+    std::vector<unsigned char> garbage(5000);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<unsigned char>((i * 7919) >> 3);
+    garbage[100] = 0xFF;
+    garbage[101] = 0xFB;
+    ASSERT_TRUE(write_file(dir.path("garbage.mp3"), garbage));
+    ASSERT_TRUE(write_file(dir.path("empty.mp3"), {}));
+    std::vector<std::string> inputs = {dir.path("garbage.mp3"), dir.path("empty.mp3")};
+    std::string mp3 = fixture(1.0);
+    if (!mp3.empty()) {
+        std::vector<unsigned char> bytes = read_file(mp3);
+        bytes.resize(bytes.size() / 2 + 123);
+        ASSERT_TRUE(write_file(dir.path("truncated.mp3"), bytes));
+        inputs.push_back(dir.path("truncated.mp3"));
+    }
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, input.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+        command(CV_MSG_COMMAND_PLAY);
+        notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
+        ASSERT_FALSE(notes.empty());
+        EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
+        command(CV_MSG_COMMAND_STOP);
+    }
+    notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("").c_str());  // a folder
+    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_ACK);
+    command(CV_MSG_COMMAND_PLAY);
+    notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
+    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
+
+    // A name near the largest message the channel carries.
+    std::string long_name(1000, 'n');
+    notes = command(CV_MSG_COMMAND_INPUT_OPEN, long_name.c_str());
+    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
+    EXPECT_EQ(notes.back().message.nack.code, CV_ERROR_OPEN_FAILED);
+    EXPECT_EQ(exit_engine(), 0);
+}
+
+TEST_F(EngineProcessTest, PluginsLoadThroughTheRegisterCommands)
+{
+    EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, "/no/such/library.so").back().message.nack.code,
+              CV_ERROR_LIBRARY_NOT_FOUND);
+    EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, OSTREL_TEST_SYMBOLLESS_PLUGIN).back().message.nack.code,
+              CV_ERROR_SYMBOL_NOT_FOUND);
+    EXPECT_EQ(command(CV_MSG_COMMAND_OUTPUT_MODULE_REGISTER, OSTREL_TEST_INPUT_PLUGIN).back().message.nack.code,
+              CV_ERROR_SYMBOL_NOT_FOUND);
+    EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, OSTREL_TEST_INPUT_PLUGIN)), last_is_ack({}));
+    EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_OUTPUT_MODULE_REGISTER, OSTREL_TEST_OUTPUT_PLUGIN)), last_is_ack({}));
+
+    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_MODULES_LIST);
+    std::vector<Note> modules = only(notes, CV_MSG_NOTIFY_INPUT_MODULE_INFO);
+    ASSERT_GE(modules.size(), 2u);
+    EXPECT_EQ(modules.back().text1, "Test Input Plug-in");
+
+    std::string mp3 = fixture(0.5);
+    if (mp3.empty())
+        GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
+    std::string out = dir.path("mulaw.raw");
+    notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, ("plugin:" + out).c_str());
+    EXPECT_EQ(only(notes, CV_MSG_NOTIFY_OUTPUT_CAPS).at(0).message.caps.caps, OUTPUT_CAPS_MULAW);
+    notes = command(CV_MSG_COMMAND_INPUT_OPEN, ("plugin:" + mp3).c_str());
+    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_ACK);
+    EXPECT_EQ(only(notes, CV_MSG_NOTIFY_CANNOT_SEEK).size(), 1u);
+    command(CV_MSG_COMMAND_PLAY);
+    notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
+    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
+    EXPECT_EQ(exit_engine(), 0);
+    if (frame_decoder_present()) {
+        size_t bytes = read_file(out).size();
+        EXPECT_GT(bytes, 0u);
+        EXPECT_EQ(bytes % 2304, 0u);  // one mu-law byte per sample
+    }
+}
+
+TEST_F(EngineProcessTest, ClosingTheCommandPipeEndsTheEngineAndCompletesTheOutput)
+{
+    std::string wav = "wav:" + dir.path("closed.wav");
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, wav.c_str());
+    close(channel->write_fd);
+    channel->write_fd = -1;
+    EXPECT_EQ(wait_engine(), 0);
+    std::vector<unsigned char> bytes = read_file(dir.path("closed.wav"));
+    EXPECT_EQ(bytes.size(), 44u);  // the header was written at close
+}
+
+}  // namespace
