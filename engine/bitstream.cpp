@@ -1,0 +1,296 @@
+#include "bitstream.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "decoder.h"
+#include "errors.h"
+
+// Zeroed words behind the word buffer: a corrupt granule may read a few bits
+// past the main data before the Layer III decoder notices (see layer3.cpp).
+enum { GUARD_WORDS = 16 };
+
+static const unsigned int bit_masks[17] = {
+    0x0,    0x1,    0x3,    0x7,    0xF,    0x1F,   0x3F,   0x7F,   0xFF,
+    0x1FF,  0x3FF,  0x7FF,  0xFFF,  0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF,
+};
+
+BitStream* bitstream_new(void)
+{
+    return (BitStream*)calloc(1, sizeof(BitStream));
+}
+
+int bitstream_init(BitStream* bs, Decoder* decoder)
+{
+    bs->decoder = decoder;
+    bs->words = (unsigned int*)calloc(BITSTREAM_WORD_BYTES / 4 + GUARD_WORDS, 4);
+    bs->ring = (unsigned char*)calloc(BITSTREAM_RING_BYTES, 1);
+    bs->cursor = bs->words;
+    bs->bits_left = 32;
+    bs->read_state = BITSTREAM_SEARCH;
+    bs->frame_start = bs->write_pos = bs->ring;
+    bs->reservoir = 0;
+    if (!bs->words || !bs->ring)
+        return CV_ERROR_OUT_OF_MEMORY;
+    bs->lookahead_valid = 0;
+    bs->swap_bytes = 1;
+    return 0;
+}
+
+void bitstream_free(BitStream* bs)
+{
+    free(bs->words);
+    free(bs->ring);
+    bs->words = bs->cursor = NULL;
+    bs->ring = bs->frame_start = bs->write_pos = NULL;
+}
+
+void bitstream_reset(BitStream* bs)
+{
+    bs->cursor = bs->words;
+    bs->bits_left = 32;
+    bitstream_reset_reservoir(bs);
+    bs->lookahead_valid = 0;
+    bs->read_state = BITSTREAM_SEARCH;
+}
+
+void bitstream_reset_reservoir(BitStream* bs)
+{
+    bs->reservoir = 0;
+    bs->frame_start = bs->write_pos = bs->ring;
+}
+
+void bitstream_drop_lookahead(BitStream* bs)
+{
+    bs->lookahead_valid = 0;
+}
+
+static unsigned int header_word(const unsigned char* b)
+{
+    return (unsigned int)b[0] << 24 | (unsigned int)b[1] << 16 | (unsigned int)b[2] << 8 | b[3];
+}
+
+// Reverses each group of four bytes of the first `bytes` bytes of the word
+// buffer, so that stream order becomes most significant first in native words.
+static void swap_words(BitStream* bs, int bytes)
+{
+    if (!bs->swap_bytes)
+        return;
+    int n = (bytes + 3) / 4;
+    for (int i = 0; i < n; i++)
+        bs->words[i] = __builtin_bswap32(bs->words[i]);
+}
+
+// Header search: one header that carries the sync word and passes validation.
+static int search_header(BitStream* bs, MpegHeader* header)
+{
+    for (;;) {
+        unsigned char b[4];
+        int r = decoder_input_read(bs->decoder, b, 4);
+        if (r < 0)
+            return r;
+        unsigned int word = header_word(b);
+        while ((word >> 20) != 0xFFF) {
+            unsigned char c;
+            r = decoder_input_read(bs->decoder, &c, 1);
+            if (r < 0)
+                return r;
+            word = word << 8 | c;
+        }
+        mpeg_header_parse(word, header);
+        if (mpeg_header_valid(header))
+            return 0;
+    }
+}
+
+int bitstream_read_frame_body(BitStream* bs, const MpegHeader* h)
+{
+    int frame_bytes = 0, side_bytes = 0;
+    mpeg_frame_sizes(h, &frame_bytes, &side_bytes);
+    int body = frame_bytes - 4;
+    bs->cursor = bs->words;
+    bs->bits_left = 32;
+    if (body < 0 || body > BITSTREAM_WORD_BYTES)
+        return CV_ERROR_INVALID_FRAME;  // unreachable for a header that passed validation
+    int r;
+    if (h->layer == 1) {
+        if (!h->protection_bit)
+            side_bytes += 2;
+        if (bs->read_state == BITSTREAM_BODY) {
+            r = decoder_input_read(bs->decoder, bs->words, side_bytes);
+            if (r < 0)
+                return r;
+            swap_words(bs, side_bytes);
+            bs->read_state = BITSTREAM_MAIN_DATA;
+        }
+        int main_bytes = body - side_bytes;
+        unsigned char* ring_end = bs->ring + BITSTREAM_RING_BYTES;
+        if (bs->read_state == BITSTREAM_MAIN_DATA) {
+            bs->frame_start = bs->write_pos;
+            if (bs->write_pos + main_bytes < ring_end) {
+                r = decoder_input_read(bs->decoder, bs->write_pos, main_bytes);
+                if (r < 0)
+                    return r;
+                bs->write_pos += main_bytes;
+            } else {
+                int first = (int)(ring_end - bs->write_pos);
+                if (first > 0) {
+                    r = decoder_input_read(bs->decoder, bs->write_pos, first);
+                    if (r < 0)
+                        return r;
+                }
+                bs->read_state = BITSTREAM_MAIN_DATA_WRAPPED;
+            }
+        }
+        if (bs->read_state == BITSTREAM_MAIN_DATA_WRAPPED) {
+            int rest = main_bytes - (int)(ring_end - bs->frame_start);
+            if (rest > 0) {
+                r = decoder_input_read(bs->decoder, bs->ring, rest);
+                if (r < 0)
+                    return r;
+            }
+            bs->write_pos = bs->ring + rest;
+        }
+    } else {
+        r = decoder_input_read(bs->decoder, bs->words, body);
+        if (r < 0)
+            return r;
+        swap_words(bs, body);
+    }
+    if (!h->protection_bit)
+        bitstream_get_bits(bs, 16);
+    return 0;
+}
+
+int bitstream_read_frame(BitStream* bs, MpegHeader* header)
+{
+    int r;
+    if (bs->read_state == BITSTREAM_SEARCH) {
+        if (bs->lookahead_valid) {
+            *header = bs->lookahead;
+            bs->lookahead_valid = 0;
+        } else {
+            r = search_header(bs, header);
+            if (r < 0)
+                return r;
+        }
+        bs->read_state = BITSTREAM_BODY;
+    }
+    if (bs->read_state != BITSTREAM_LOOKAHEAD) {
+        r = bitstream_read_frame_body(bs, header);
+        if (r < 0)
+            return r;
+        bs->read_state = BITSTREAM_LOOKAHEAD;
+    }
+    unsigned char b[4];
+    r = decoder_input_read(bs->decoder, b, 4);
+    if (r < 0) {
+        bs->lookahead_valid = 0;
+        if (r != CV_ERROR_INPUT_END)
+            return r;
+        bs->read_state = BITSTREAM_SEARCH;
+        return 0;
+    }
+    bs->read_state = BITSTREAM_SEARCH;
+    unsigned int word = header_word(b);
+    if ((word >> 20) == 0xFFF) {
+        mpeg_header_parse(word, &bs->lookahead);
+        if (mpeg_header_valid(&bs->lookahead)) {
+            bs->lookahead_valid = 1;
+            return 0;
+        }
+    }
+    return CV_ERROR_INVALID_FRAME;
+}
+
+int bitstream_next_frame(BitStream* bs, MpegHeader* header)
+{
+    int r;
+    do {
+        r = bitstream_read_frame(bs, header);
+    } while (r == CV_ERROR_INVALID_FRAME);
+    return r;
+}
+
+unsigned int bitstream_get_bits(BitStream* bs, int n)
+{
+    if (n == 0)
+        return 0;
+    bs->bits_left -= n;
+    if (bs->bits_left > 0)
+        return (*bs->cursor >> bs->bits_left) & bit_masks[n];
+    unsigned int value;
+    if (bs->bits_left == 0) {
+        value = *bs->cursor & bit_masks[n];
+        bs->bits_left = 32;
+    } else {
+        int d = -bs->bits_left;
+        value = ((*bs->cursor << d) | (bs->cursor[1] >> (32 - d))) & bit_masks[n];
+        bs->bits_left = 32 - d;
+    }
+    bs->cursor++;
+    return value;
+}
+
+void bitstream_unget_bits(BitStream* bs, int n)
+{
+    bs->bits_left += n;
+    if (bs->bits_left > 32) {
+        bs->bits_left -= 32;
+        bs->cursor--;
+    }
+}
+
+int bitstream_tell(const BitStream* bs)
+{
+    return (int)(bs->cursor - bs->words) * 32 + 32 - bs->bits_left;
+}
+
+void bitstream_seek_bits(BitStream* bs, int position)
+{
+    bs->cursor = bs->words + position / 32;
+    bs->bits_left = 32 - position % 32;
+}
+
+int bitstream_prepare_main_data(BitStream* bs, int main_data_begin, int bit_count)
+{
+    bs->cursor = bs->words;
+    bs->bits_left = 32;
+    int length = (int)(bs->write_pos - bs->frame_start);
+    if (length < 0)
+        length += BITSTREAM_RING_BYTES;
+    int previous = bs->reservoir;
+    bs->reservoir = previous + length;
+    if (bs->reservoir > BITSTREAM_RING_BYTES)
+        bs->reservoir = BITSTREAM_RING_BYTES;
+    if (main_data_begin > previous)
+        return 0;
+    if (bit_count == 0)
+        return 1;
+    int pos = (int)(bs->frame_start - bs->ring) - main_data_begin;
+    if (pos < 0)
+        pos += BITSTREAM_RING_BYTES;
+    if (bs->swap_bytes) {
+        int n = (bit_count + 31) / 32;
+        unsigned char* out = (unsigned char*)bs->words;
+        for (int i = 0; i < n; i++) {
+            unsigned char b0 = bs->ring[pos];
+            unsigned char b1 = bs->ring[(pos + 1) & (BITSTREAM_RING_BYTES - 1)];
+            unsigned char b2 = bs->ring[(pos + 2) & (BITSTREAM_RING_BYTES - 1)];
+            unsigned char b3 = bs->ring[(pos + 3) & (BITSTREAM_RING_BYTES - 1)];
+            out[4 * i] = b3;
+            out[4 * i + 1] = b2;
+            out[4 * i + 2] = b1;
+            out[4 * i + 3] = b0;
+            pos = (pos + 4) & (BITSTREAM_RING_BYTES - 1);
+        }
+    } else {
+        int bytes = (bit_count + 7) / 8;
+        int first = BITSTREAM_RING_BYTES - pos;
+        if (first > bytes)
+            first = bytes;
+        memcpy(bs->words, bs->ring + pos, first);
+        memcpy((unsigned char*)bs->words + first, bs->ring, bytes - first);
+    }
+    return 1;
+}

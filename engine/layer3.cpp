@@ -1,0 +1,440 @@
+// Layer III frame decoding: side information, Huffman decoding and
+// requantization, and the granule loop that drives the hybrid filter bank and
+// the synthesis filters.
+#include "layer3.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "decoder.h"
+#include "layer_state.h"
+#include "tables/layer3_tables.h"
+
+namespace {
+
+enum { POW43_SIZE = 8207, GAIN_OFFSET = 256 };
+
+// x^(4/3) for the quantized values 0..8206 (ISO 11172-3 2.4.3.4.7.1) and
+// 2^(-(i + 210) / 4) for i = -256..255, the gain with its offset of 210.
+struct RequantTables {
+    float pow43[POW43_SIZE];
+    float gain[512];
+    RequantTables()
+    {
+        for (int i = 0; i < POW43_SIZE; i++)
+            pow43[i] = (float)pow((double)i, 4.0 / 3.0);
+        for (int i = -256; i < 256; i++)
+            gain[i + GAIN_OFFSET] = (float)pow(2.0, -(i + 210) / 4.0);
+    }
+};
+const RequantTables requant;
+
+}  // namespace
+
+const float* const pow43_table = requant.pow43;
+const float* const gain_table = requant.gain + GAIN_OFFSET;
+
+// ISO 11172-3 Table 3-B.6 (pretab), and no pre-emphasis.
+const int pretab[2][22] = {
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 2, 0},
+};
+
+void layer3_reset_channel(ChannelBlock* block)
+{
+    memset(block, 0, sizeof(*block));
+}
+
+void layer3_reset(LayerState* state)
+{
+    layer3_reset_channel(&state->layer3.channel[0]);
+    layer3_reset_channel(&state->layer3.channel[1]);
+}
+
+static int channel_count(const MpegHeader* h)
+{
+    return h->mode == 3 ? 1 : 2;
+}
+
+// Start line of long band `band` for the frame; the terminator and bands past
+// the table count as the end of the spectrum.
+static int long_band_start(const MpegHeader* h, int band)
+{
+    if (band >= 22)
+        return 576;
+    int start = sfb_long_table[h->id][h->sampling_frequency][band].start;
+    return start < 0 ? 576 : start;
+}
+
+// One granule's side information for one channel (ISO 11172-3 2.4.1.7,
+// ISO 13818-3 2.4.1.7); `mpeg1` selects the MPEG-1 field widths.
+static void read_granule_side_info(BitStream* bs, LayerState* state, GranuleInfo* gi, int mpeg1)
+{
+    const MpegHeader* h = &state->header;
+    Layer3State* l3 = &state->layer3;
+    gi->part2_3_length = (int)bitstream_get_bits(bs, 12);
+    l3->main_data_bits += gi->part2_3_length;
+    gi->big_values = (int)bitstream_get_bits(bs, 9);
+    if (gi->big_values > 288)
+        decoder_abort_frame(state->decoder);
+    gi->global_gain = (int)bitstream_get_bits(bs, 8);
+    gi->scalefac_compress = (int)bitstream_get_bits(bs, mpeg1 ? 4 : 9);
+    gi->window_switching_flag = (int)bitstream_get_bits(bs, 1);
+    if (gi->window_switching_flag) {
+        gi->block_type = (int)bitstream_get_bits(bs, 2);
+        if (gi->block_type == 0)
+            decoder_abort_frame(state->decoder);
+        gi->mixed_block_flag = (int)bitstream_get_bits(bs, 1);
+        gi->table_select[0] = (int)bitstream_get_bits(bs, 5);
+        gi->table_select[1] = (int)bitstream_get_bits(bs, 5);
+        gi->table_select[2] = 0;
+        for (int w = 0; w < 3; w++)
+            gi->subblock_gain[w] = (int)bitstream_get_bits(bs, 3);
+        gi->region0_count = gi->region1_count = 0;
+        gi->region1_start = (mpeg1 || gi->block_type == 2) ? 36 : 54;
+        gi->region2_start = 576;
+    } else {
+        gi->block_type = 0;
+        gi->mixed_block_flag = 0;
+        for (int r = 0; r < 3; r++)
+            gi->table_select[r] = (int)bitstream_get_bits(bs, 5);
+        gi->subblock_gain[0] = gi->subblock_gain[1] = gi->subblock_gain[2] = 0;
+        gi->region0_count = (int)bitstream_get_bits(bs, 4);
+        gi->region1_count = (int)bitstream_get_bits(bs, 3);
+        gi->region1_start = long_band_start(h, gi->region0_count + 1);
+        gi->region2_start = long_band_start(h, gi->region0_count + gi->region1_count + 2);
+    }
+    gi->preflag = mpeg1 ? (int)bitstream_get_bits(bs, 1) : 0;
+    gi->scalefac_scale = (int)bitstream_get_bits(bs, 1);
+    gi->count1table_select = (int)bitstream_get_bits(bs, 1);
+}
+
+void layer3_read_side_info_mpeg1(BitStream* bs, LayerState* state)
+{
+    Layer3State* l3 = &state->layer3;
+    int nch = channel_count(&state->header);
+    l3->main_data_bits = 0;
+    l3->main_data_begin = (int)bitstream_get_bits(bs, 9);
+    l3->private_bits = (int)bitstream_get_bits(bs, nch == 1 ? 5 : 3);
+    for (int ch = 0; ch < nch; ch++)
+        for (int i = 0; i < 4; i++)
+            l3->scfsi[ch][i] = (int)bitstream_get_bits(bs, 1);
+    for (int gr = 0; gr < 2; gr++)
+        for (int ch = 0; ch < nch; ch++)
+            read_granule_side_info(bs, state, &l3->granule[gr][ch], 1);
+}
+
+void layer3_read_side_info_mpeg2(BitStream* bs, LayerState* state)
+{
+    Layer3State* l3 = &state->layer3;
+    int nch = channel_count(&state->header);
+    l3->main_data_bits = 0;
+    l3->main_data_begin = (int)bitstream_get_bits(bs, 8);
+    l3->private_bits = (int)bitstream_get_bits(bs, nch == 1 ? 1 : 2);
+    for (int ch = 0; ch < nch; ch++)
+        read_granule_side_info(bs, state, &l3->granule[0][ch], 0);
+}
+
+namespace {
+
+// Reads bits straight from the word buffer by absolute bit position.
+struct BitReader {
+    const unsigned int* words;
+    int pos;
+
+    // The 32 bits from `pos` on (the buffer's guard words make the second read safe).
+    inline unsigned int peek() const
+    {
+        unsigned long long two = (unsigned long long)words[pos >> 5] << 32 | words[(pos >> 5) + 1];
+        return (unsigned int)((two << (pos & 31)) >> 32);
+    }
+};
+
+// One stretch of `xr` that shares a multiplier: a long band, or one window of
+// a short band (lines `step` positions apart).
+struct Segment {
+    short position;
+    short width;
+    short step;
+    short gain_index;
+};
+
+// The granule's segments in Huffman order with their gain indices; returns the count.
+int build_segments(const LayerState* state, const GranuleInfo* gi, Segment* seg)
+{
+    const MpegHeader* h = &state->header;
+    const ScaleFactorBand* lb = sfb_long_table[h->id][h->sampling_frequency];
+    const ScaleFactorBand* sb = sfb_short_table[h->id][h->sampling_frequency];
+    int g = -gi->global_gain + (state->layer3.ms_stereo ? 2 : 0);
+    int shift = gi->scalefac_scale + 1;
+    int n = 0;
+    if (gi->block_type != 2) {
+        const int* p = pretab[gi->preflag ? 1 : 0];
+        for (int b = 0; b < 22; b++, n++) {
+            seg[n].position = lb[b].start;
+            seg[n].width = lb[b].width;
+            seg[n].step = 1;
+            seg[n].gain_index = (short)(g + ((gi->scalefac_l[b] + p[b]) << shift));
+        }
+        return n;
+    }
+    int first_short = 0;
+    if (gi->mixed_block_flag) {
+        // Long bands up to line 36 (the two lowest subbands), then short bands
+        // from the first one that starts at line 12 of a window.
+        for (int b = 0; lb[b].start < 36; b++, n++) {
+            seg[n].position = lb[b].start;
+            seg[n].width = lb[b].width;
+            seg[n].step = 1;
+            seg[n].gain_index = (short)(g + (gi->scalefac_l[b] << shift));
+        }
+        while (sb[3 * first_short].start < 12)
+            first_short++;
+    }
+    for (int i = 3 * first_short; sb[i].start >= 0; i++, n++) {
+        int b = i / 3, w = i % 3;
+        seg[n].position = sb[i].position;
+        seg[n].width = sb[i].width;
+        seg[n].step = 3;
+        seg[n].gain_index = (short)(g + 8 * gi->subblock_gain[w] + (gi->scalefac_s[b][w] << shift));
+    }
+    return n;
+}
+
+// Walks the segments of a granule in Huffman order.
+struct SegmentCursor {
+    const Segment* seg;
+    int index = 0;
+    int left, pos, step;
+    float mult;
+    explicit SegmentCursor(const Segment* s) : seg(s) { enter(); }
+    void enter()
+    {
+        left = seg[index].width;
+        pos = seg[index].position;
+        step = seg[index].step;
+        mult = gain_table[seg[index].gain_index];
+    }
+    void next()
+    {
+        index++;
+        enter();
+    }
+};
+
+// Decodes one code word from the bits at the top of *v (shifting them out
+// and counting them into *used); returns the leaf value.
+inline int walk_tree(const int16_t* tree, unsigned int* v, int* used)
+{
+    unsigned int bits = *v;
+    int e, n = 0;
+    while ((e = *tree) < 0) {
+        tree += 1 + ((int)bits < 0 ? -e : 0);
+        bits <<= 1;
+        n++;
+    }
+    *v = bits;
+    *used += n;
+    return e;
+}
+
+// A requantized line: escape bits for 15 with linbits, then the sign bit of a
+// non-zero value, taken from the top of *v.
+inline float line_value(int x, int linbits, float mult, unsigned int* v, int* used)
+{
+    if (!x)
+        return 0.0f;
+    unsigned int bits = *v;
+    if (x == 15 && linbits) {
+        x += (int)(bits >> (32 - linbits));
+        bits <<= linbits;
+        *used += linbits;
+    }
+    float value = pow43_table[x] * mult;
+    if ((int)bits < 0)
+        value = -value;
+    *v = bits << 1;
+    *used += 1;
+    return value;
+}
+
+}  // namespace
+
+void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, int channel)
+{
+    const GranuleInfo* gi = &state->layer3.granule[granule][channel];
+    float* xr = state->layer3.channel[channel].xr;
+    BitReader br = {bs->words, bitstream_tell(bs)};
+    const int end = br.pos + gi->part2_3_length - gi->part2_length;
+    const int limit = BITSTREAM_WORD_BYTES * 8;
+
+    Segment seg[40];
+    int nseg = build_segments(state, gi, seg);
+
+    // Region ends in Huffman order (ISO 11172-3 2.4.2.7, region0/1/2).
+    unsigned n_big = 2u * (unsigned)gi->big_values;
+    unsigned r1 = (unsigned)gi->region1_start, r2 = (unsigned)gi->region2_start;
+    int region_end[3];
+    if (n_big <= r1) {
+        region_end[0] = region_end[1] = region_end[2] = (int)n_big;
+    } else if (n_big <= r2) {
+        region_end[0] = (int)r1;
+        region_end[1] = region_end[2] = (int)n_big;
+    } else {
+        region_end[0] = (int)r1;
+        region_end[1] = (int)r2;
+        region_end[2] = (int)n_big;
+    }
+
+    SegmentCursor cur(seg);
+    int line = 0;  // lines written, in Huffman order
+
+    // Big-values region: pairs (x, y).
+    for (int r = 0; r < 3; r++) {
+        const HuffmanTable* table = &huffman_tables[gi->table_select[r]];
+        const int linbits = table->linbits;
+        while (line < region_end[r]) {
+            if (cur.left == 0)
+                cur.next();
+            if (br.pos > limit)
+                decoder_abort_frame(state->decoder);
+            unsigned int v = br.peek();
+            int used = 0;
+            int leaf = walk_tree(table->tree, &v, &used);
+            br.pos += used;
+            v = br.peek();
+            used = 0;
+            float fx = line_value(leaf >> 4, linbits, cur.mult, &v, &used);
+            float fy = line_value(leaf & 15, linbits, cur.mult, &v, &used);
+            br.pos += used;
+            xr[cur.pos] = fx;
+            xr[cur.pos + cur.step] = fy;
+            cur.pos += 2 * cur.step;
+            cur.left -= 2;
+            line += 2;
+        }
+    }
+
+    // Count1 region: quadruples (v, w, x, y) of values -1, 0, 1.
+    const int16_t* tree = count1_trees[gi->count1table_select];
+    while (line + 4 <= 576 && br.pos < end) {
+        if (br.pos > limit)
+            decoder_abort_frame(state->decoder);
+        unsigned int v = br.peek();
+        int used = 0;
+        int leaf = walk_tree(tree, &v, &used);
+        for (int k = 0; k < 4; k++) {
+            if (cur.left == 0)
+                cur.next();
+            xr[cur.pos] = line_value((leaf >> (3 - k)) & 1, 0, cur.mult, &v, &used);
+            cur.pos += cur.step;
+            cur.left--;
+        }
+        br.pos += used;
+        line += 4;
+    }
+
+    // Lines not written are zero.
+    for (;;) {
+        for (; cur.left > 0; cur.left--, cur.pos += cur.step)
+            xr[cur.pos] = 0.0f;
+        if (cur.index + 1 >= nseg)
+            break;
+        cur.next();
+    }
+    bitstream_seek_bits(bs, end);
+}
+
+// Scale factors and spectrum of one granule and channel.
+static void decode_spectrum(BitStream* bs, LayerState* state, int granule, int channel)
+{
+    if (state->header.id)
+        layer3_read_scalefactors_mpeg1(bs, state, granule, channel);
+    else
+        layer3_read_scalefactors_mpeg2(bs, state, channel);
+    layer3_huffman_requantize(bs, state, granule, channel);
+}
+
+// Runs the 18 synthesis steps of one channel's time slots through a filter.
+static void synthesize(SynthFilter* filter, ChannelBlock* block)
+{
+    for (int t = 0; t < 18; t++) {
+        filter->subbands = block->hybrid[t];
+        synth_frame(filter);
+    }
+}
+
+void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right)
+{
+    Layer3State* l3 = &state->layer3;
+    ChannelBlock* c0 = &l3->channel[0];
+    ChannelBlock* c1 = &l3->channel[1];
+    for (int gr = 0; gr < l3->granule_count; gr++) {
+        if (channel_count(&state->header) == 1) {
+            SynthFilter* filter = left ? left : right;
+            decode_spectrum(bs, state, gr, 0);
+            layer3_antialias(state, gr, 0);
+            layer3_imdct(c0, &l3->granule[gr][0]);
+            if (filter)
+                synthesize(filter, c0);
+            continue;
+        }
+        decode_spectrum(bs, state, gr, 0);
+        decode_spectrum(bs, state, gr, 1);
+        if (l3->ms_stereo)
+            layer3_ms_stereo(c0, c1);
+        if (left && right && left != right) {
+            layer3_antialias(state, gr, 0);
+            layer3_antialias(state, gr, 1);
+            layer3_imdct(c0, &l3->granule[gr][0]);
+            layer3_imdct(c1, &l3->granule[gr][1]);
+            for (int t = 0; t < 18; t++) {
+                left->subbands = c0->hybrid[t];
+                synth_frame(left);
+                right->subbands = c1->hybrid[t];
+                synth_frame(right);
+            }
+        } else if (left && left == right) {
+            layer3_antialias(state, gr, 0);
+            layer3_antialias(state, gr, 1);
+            layer3_imdct(c0, &l3->granule[gr][0]);
+            layer3_imdct(c1, &l3->granule[gr][1]);
+            for (int t = 0; t < 18; t++) {
+                layer3_mix_channels(c0, c1, t);
+                left->subbands = c0->hybrid[t];
+                synth_frame(left);
+            }
+        } else if (left || right) {
+            // Only the selected channel needs the rest of the filter bank.
+            int ch = left ? 0 : 1;
+            layer3_antialias(state, gr, ch);
+            layer3_imdct(&l3->channel[ch], &l3->granule[gr][ch]);
+            synthesize(left ? left : right, &l3->channel[ch]);
+        }
+    }
+}
+
+void layer3_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right)
+{
+    const MpegHeader* h = &state->header;
+    Layer3State* l3 = &state->layer3;
+    l3->granule_count = h->id ? 2 : 1;
+    l3->ms_stereo = h->mode == 1 ? (h->mode_extension >> 1) & 1 : 0;
+    l3->intensity_stereo = h->mode == 1 ? h->mode_extension & 1 : 0;
+    if (h->id)
+        layer3_read_side_info_mpeg1(bs, state);
+    else
+        layer3_read_side_info_mpeg2(bs, state);
+    if (!bitstream_prepare_main_data(bs, l3->main_data_begin, l3->main_data_bits)) {
+        for (int gr = 0; gr < l3->granule_count; gr++) {
+            for (int t = 0; t < 18; t++) {
+                synth_silence(left);
+                if (right != left)
+                    synth_silence(right);
+            }
+        }
+        layer3_reset(state);
+        return;
+    }
+    layer3_decode_granules(bs, state, left, right);
+}

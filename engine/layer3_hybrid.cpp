@@ -1,0 +1,203 @@
+// The Layer III hybrid filter bank (ISO 11172-3 2.4.3.4.9 to 2.4.3.4.10):
+// mid/side stereo, alias reduction, IMDCT with windowing, overlap-add and
+// frequency inversion, and the channel mix of the MIX output setting.
+#include <math.h>
+
+#include "layer3.h"
+#include "layer_state.h"
+
+namespace {
+
+// ISO 11172-3 Table 3-B.9, the alias reduction coefficients c[i], as
+// cs[i] = 1 / sqrt(1 + c^2) and ca[i] = c / sqrt(1 + c^2).
+struct AliasTables {
+    float cs[8], ca[8];
+    AliasTables()
+    {
+        static const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
+        for (int i = 0; i < 8; i++) {
+            double d = sqrt(1.0 + c[i] * c[i]);
+            cs[i] = (float)(1.0 / d);
+            ca[i] = (float)(c[i] / d);
+        }
+    }
+};
+const AliasTables alias;
+
+// The IMDCT windows of ISO 11172-3 2.4.3.4.10.3 by block type, each divided by
+// the output factor the fast transforms leave out (2 cos(pi (2i + 19) / 72) for
+// 36 points, 2 cos(pi (2i + 7) / 24) for 12), for even subbands [0] and, with
+// every odd entry negated (frequency inversion), for odd subbands [1].
+// Also the cosines of the two 9-point and the 3-point kernels.
+struct ImdctTables {
+    float window[4][2][36];
+    float cos9[9][5];       // cos(pi l (2q + 1) / 18), l = 0..8, q = 0..4
+    float twiddle36[9];     // 1 / (2 cos(pi (2q + 1) / 36))
+    float twiddle12[3];     // 1 / (2 cos(pi (2q + 1) / 12))
+    ImdctTables()
+    {
+        for (int bt = 0; bt < 4; bt++) {
+            for (int i = 0; i < 36; i++) {
+                double z;
+                if (bt == 2) {
+                    z = i < 12 ? sin(M_PI / 12 * (i + 0.5)) : 0.0;
+                } else if (bt == 1) {
+                    z = i < 18 ? sin(M_PI / 36 * (i + 0.5)) : i < 24 ? 1.0 : i < 30 ? sin(M_PI / 12 * (i - 18 + 0.5)) : 0.0;
+                } else if (bt == 3) {
+                    z = i < 6 ? 0.0 : i < 12 ? sin(M_PI / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : sin(M_PI / 36 * (i + 0.5));
+                } else {
+                    z = sin(M_PI / 36 * (i + 0.5));
+                }
+                double factor = bt == 2 ? 2.0 * cos(M_PI * (2 * i + 7) / 24) : 2.0 * cos(M_PI * (2 * i + 19) / 72);
+                double w = z / factor;
+                window[bt][0][i] = (float)w;
+                window[bt][1][i] = (float)(i & 1 ? -w : w);
+            }
+        }
+        for (int l = 0; l < 9; l++)
+            for (int q = 0; q < 5; q++)
+                cos9[l][q] = (float)cos(M_PI * l * (2 * q + 1) / 18);
+        for (int q = 0; q < 9; q++)
+            twiddle36[q] = (float)(1.0 / (2.0 * cos(M_PI * (2 * q + 1) / 36)));
+        for (int q = 0; q < 3; q++)
+            twiddle12[q] = (float)(1.0 / (2.0 * cos(M_PI * (2 * q + 1) / 12)));
+    }
+};
+const ImdctTables imdct;
+
+// E[q] = sum over l of a[2l] cos(pi l (2q + 1) / 18) for q = 0..8: the 9-point
+// kernel over every second input, using E[8 - q] = even part - odd part.
+inline void kernel9(const float* a, float* E)
+{
+    const float(*c)[5] = imdct.cos9;
+    for (int q = 0; q < 4; q++) {
+        float even = a[0] + a[4] * c[2][q] + a[8] * c[4][q] + a[12] * c[6][q] + a[16] * c[8][q];
+        float odd = a[2] * c[1][q] + a[6] * c[3][q] + a[10] * c[5][q] + a[14] * c[7][q];
+        E[q] = even + odd;
+        E[8 - q] = even - odd;
+    }
+    E[4] = a[0] - a[4] + a[8] - a[12] + a[16];
+}
+
+}  // namespace
+
+void layer3_ms_stereo(ChannelBlock* left, ChannelBlock* right)
+{
+    float* a = left->xr;
+    float* b = right->xr;
+    for (int j = 0; j < 576; j++) {
+        float m = a[j], s = b[j];
+        a[j] = m + s;
+        b[j] = m - s;
+    }
+}
+
+void layer3_antialias(LayerState* state, int granule, int channel)
+{
+    const GranuleInfo* gi = &state->layer3.granule[granule][channel];
+    float* xr = state->layer3.channel[channel].xr;
+    int boundaries;
+    if (gi->block_type == 2)
+        boundaries = gi->mixed_block_flag ? 1 : 0;
+    else
+        boundaries = 31;
+    for (int sb = 0; sb < boundaries; sb++) {
+        float* lo = xr + 18 * sb + 17;
+        float* hi = xr + 18 * sb + 18;
+        for (int i = 0; i < 8; i++) {
+            float l = lo[-i], u = hi[i];
+            lo[-i] = l * alias.cs[i] - u * alias.ca[i];
+            hi[i] = u * alias.cs[i] + l * alias.ca[i];
+        }
+    }
+}
+
+void imdct_long(ChannelBlock* block, int subband, int block_type)
+{
+    float* x = block->xr + 18 * subband;
+    // Prefix sums: x[k] + x[k - 1], then over the odd entries x[k] + x[k - 2].
+    for (int k = 17; k > 0; k--)
+        x[k] += x[k - 1];
+    for (int k = 17; k > 2; k -= 2)
+        x[k] += x[k - 2];
+    float even[9], odd[9];
+    kernel9(x, even);
+    kernel9(x + 1, odd);
+    const float* w = imdct.window[block_type][subband & 1];
+    float* overlap = block->overlap[subband];
+    float* out = &block->hybrid[0][subband];
+    for (int q = 0; q < 9; q++) {
+        float t = odd[q] * imdct.twiddle36[q];
+        float d = even[q] - t;  // outputs 8 - q and 9 + q
+        float s = even[q] + t;  // outputs 26 - q and 27 + q
+        out[32 * (8 - q)] = d * w[8 - q] + overlap[8 - q];
+        out[32 * (9 + q)] = d * w[9 + q] + overlap[9 + q];
+        overlap[8 - q] = s * w[26 - q];
+        overlap[9 + q] = s * w[27 + q];
+    }
+}
+
+void imdct_short(ChannelBlock* block, int subband)
+{
+    const float* x = block->xr + 18 * subband;
+    const float* w = imdct.window[2][subband & 1];
+    float out[36] = {0};
+    for (int win = 0; win < 3; win++) {
+        float u[6];
+        for (int k = 0; k < 6; k++)
+            u[k] = x[3 * k + win];
+        for (int k = 5; k > 0; k--)
+            u[k] += u[k - 1];
+        u[5] += u[3];
+        u[3] += u[1];
+        // 3-point kernels over the even and the odd entries.
+        const float c30 = 0.866025404f;
+        float even[3] = {u[0] + u[2] * c30 + u[4] * 0.5f, u[0] - u[4], 0};
+        float odd[3] = {u[1] + u[3] * c30 + u[5] * 0.5f, u[1] - u[5], 0};
+        even[2] = u[0] - u[2] * c30 + u[4] * 0.5f;
+        odd[2] = u[1] - u[3] * c30 + u[5] * 0.5f;
+        float* o = out + 6 + 6 * win;
+        for (int q = 0; q < 3; q++) {
+            float t = odd[q] * imdct.twiddle12[q];
+            float d = even[q] - t;  // outputs 2 - q and 3 + q
+            float s = even[q] + t;  // outputs 8 - q and 9 + q
+            o[2 - q] += d * w[2 - q];
+            o[3 + q] += d * w[3 + q];
+            o[8 - q] += s * w[8 - q];
+            o[9 + q] += s * w[9 + q];
+        }
+    }
+    float* overlap = block->overlap[subband];
+    for (int t = 0; t < 18; t++) {
+        block->hybrid[t][subband] = out[t] + overlap[t];
+        overlap[t] = out[t + 18];
+    }
+}
+
+void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi)
+{
+    int sb = 0;
+    // The two lowest subbands of a granule with mixed_block_flag take the
+    // normal window, whatever the block type (ISO 11172-3 2.4.3.4.10.3; the
+    // reference decoder does the same for start and stop blocks).
+    if (gi->mixed_block_flag) {
+        imdct_long(block, 0, 0);
+        imdct_long(block, 1, 0);
+        sb = 2;
+    }
+    if (gi->block_type == 2) {
+        for (; sb < 32; sb++)
+            imdct_short(block, sb);
+        return;
+    }
+    for (; sb < 32; sb++)
+        imdct_long(block, sb, gi->block_type);
+}
+
+void layer3_mix_channels(ChannelBlock* left, const ChannelBlock* right, int time_slot)
+{
+    float* a = left->hybrid[time_slot];
+    const float* b = right->hybrid[time_slot];
+    for (int sb = 0; sb < 32; sb++)
+        a[sb] = (a[sb] + b[sb]) * 0.5f;
+}

@@ -1,0 +1,98 @@
+// The per-frame driver: reads the next frame, routes the decoded channels to
+// the synthesis filters by the output's channel mask, runs the layer decoder
+// and records the frame's PCM layout.
+#include <stdlib.h>
+
+#include "decoder.h"
+#include "decoder_frame.h"
+#include "layer_state.h"
+
+LayerState* layer_state_new(Decoder* decoder)
+{
+    LayerState* state = (LayerState*)calloc(1, sizeof(LayerState));
+    if (state)
+        state->decoder = decoder;
+    return state;
+}
+
+void layer_state_free(LayerState* state)
+{
+    free(state);
+}
+
+void layer_state_reset(LayerState* state)
+{
+    layer3_reset(state);
+}
+
+// Stand-in for the Layer I and II decoders: `steps` silent synthesis steps.
+static void decode_silence(int steps, SynthFilter* left, SynthFilter* right)
+{
+    for (int i = 0; i < steps; i++) {
+        synth_silence(left);
+        if (right != left)
+            synth_silence(right);
+    }
+}
+
+int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int channel_mask,
+                      LayerState* layer, PcmBuffer* pcm, DecoderInput* input, Decoder* decoder)
+{
+    (void)decoder;
+    MpegHeader* h = &layer->header;
+    int r = bitstream_next_frame(bs, h);
+    if (r != 0)
+        return r;
+    pcm->sample_rate = mpeg_header_hz(h);
+
+    SynthFilter* lf = NULL;
+    SynthFilter* rf = NULL;
+    int16_t* samples = pcm->samples;
+    if (h->mode == 3) {
+        lf = left;
+        pcm->stereo = 0;
+    } else if (channel_mask & CHANNEL_MASK_MIX) {
+        lf = rf = left;
+        pcm->stereo = 0;
+    } else if (channel_mask & CHANNEL_MASK_INTERLEAVED) {
+        lf = left;
+        rf = right;
+        pcm->stereo = 1;
+    } else {
+        if (channel_mask & CHANNEL_MASK_LEFT)
+            lf = left;
+        if (channel_mask & CHANNEL_MASK_RIGHT)
+            rf = right;
+        pcm->stereo = 0;
+    }
+    int stride = pcm->stereo ? 2 : 1;
+    if (lf) {
+        lf->output = samples;
+        lf->stride = stride;
+    }
+    if (rf && rf != lf) {
+        rf->output = samples + (pcm->stereo ? 1 : 0);
+        rf->stride = stride;
+    }
+
+    int size;
+    switch (h->layer) {
+    case 3:
+        decode_silence(12, lf, rf);
+        size = 384;
+        break;
+    case 2:
+        decode_silence(36, lf, rf);
+        size = 1152;
+        break;
+    default:
+        layer3_decode(bs, layer, lf, rf);
+        size = h->id ? 1152 : 576;
+        break;
+    }
+    pcm->size = pcm->stereo ? 2 * size : size;
+
+    int byte_rate = 125 * mpeg_header_kbps(h);
+    input->duration = byte_rate > 0 ? (int)(input->size / (unsigned)byte_rate) : 0;
+    return 0;
+}

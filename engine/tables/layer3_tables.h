@@ -1,0 +1,20 @@
+// Constant tables of Layer III generated from the standards' tables
+// (layer3_tables.cpp, by generate_layer3_tables.py).
+#pragma once
+
+#include <stdint.h>
+
+#include "layer3.h"
+
+// A Huffman code table: linbits and the code tree. A tree entry -k is a branch
+// (read one bit: 0 goes to the next entry, 1 skips k entries beyond it); an
+// entry >= 0 is a leaf holding the decoded value.
+struct HuffmanTable {
+    int linbits;
+    const int16_t* tree;
+};
+
+// By table_select; tables 0, 4 and 14 are the empty code (one leaf 0).
+extern const HuffmanTable huffman_tables[32];
+// Count1 tables A and B by count1table_select.
+extern const int16_t* const count1_trees[2];

@@ -1,0 +1,165 @@
+// The frame reader through the decoder: synchronisation, confirmation by the
+// next header, the end of the input, time-outs and the reservoir after a seek.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "bitstream.h"
+#include "memory_modules.h"
+#include "stream_builder.h"
+
+namespace {
+
+struct Decoded {
+    int frames = 0;
+    int invalid = 0;
+    std::vector<unsigned char> pcm;
+};
+
+Decoded decode(const std::vector<unsigned char>& bytes, int timeout_at_read = -1, bool seekable = false)
+{
+    MemoryInput in;
+    in.data = bytes;
+    in.seekable = seekable;
+    MemoryOutput out;
+    Decoder* decoder = memory_decoder_open(&in, &out);
+    EXPECT_NE(decoder, nullptr);
+    Decoded run;
+    if (!decoder)
+        return run;
+    in.reads = 0;
+    in.timeout_at_read = timeout_at_read;
+    run.frames = memory_decoder_play_all(decoder, &run.invalid);
+    run.pcm = out.bytes;
+    decoder_delete(decoder);
+    return run;
+}
+
+bool all_zero(const unsigned char* p, size_t n)
+{
+    return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
+}
+
+const size_t FRAME_PCM_BYTES = 1152 * 2 * 2;
+
+TEST(FrameReader, DecodesEveryFrameOfACleanStreamIncludingTheLast)
+{
+    Layer3StreamOptions o;
+    Decoded run = decode(build_layer3_stream(o));
+    EXPECT_EQ(run.frames, o.frames);
+    EXPECT_EQ(run.invalid, 0);
+    ASSERT_EQ(run.pcm.size(), o.frames * FRAME_PCM_BYTES);
+    EXPECT_FALSE(all_zero(run.pcm.data() + (o.frames - 1) * FRAME_PCM_BYTES, FRAME_PCM_BYTES));
+}
+
+TEST(FrameReader, TruncatedLastFrameEndsTheInput)
+{
+    Layer3StreamOptions o;
+    std::vector<unsigned char> s = build_layer3_stream(o);
+    s.resize(s.size() - 100);
+    Decoded run = decode(s);
+    EXPECT_EQ(run.frames, o.frames - 1);
+}
+
+TEST(FrameReader, GarbageAndAFalseSyncBeforeTheStreamAreSkipped)
+{
+    Layer3StreamOptions o;
+    std::vector<unsigned char> clean = build_layer3_stream(o);
+    Decoded reference = decode(clean);
+
+    // Garbage without sync bytes, a valid header at its start whose successor
+    // (417 bytes on) is garbage, then the real stream.
+    std::vector<unsigned char> s(600);
+    for (size_t i = 0; i < s.size(); i++)
+        s[i] = (unsigned char)(i * 37 % 200);
+    s[0] = 0xFF;
+    s[1] = 0xFB;
+    s[2] = 0x90;
+    s[3] = 0x00;
+    s.insert(s.end(), clean.begin(), clean.end());
+    Decoded run = decode(s);
+    EXPECT_EQ(run.frames, o.frames);
+    EXPECT_EQ(run.pcm, reference.pcm);
+}
+
+TEST(FrameReader, InvalidHeaderCostsItsFourBytes)
+{
+    // A sync word with a reserved sampling frequency, whose bytes 2 and 3 hide
+    // the start of a real frame: that frame is lost, the next one is found.
+    Layer3StreamOptions o;
+    o.frames = 3;
+    std::vector<unsigned char> clean = build_layer3_stream(o);
+    std::vector<unsigned char> s = {0xFF, 0xFF, 0xFF, 0xFB};
+    s[2] = 0xFF;  // bytes 2..3 = FF FB, the real frame would start at byte 2
+    s.insert(s.end(), clean.begin() + 2, clean.end());
+    Decoded run = decode(s);
+    EXPECT_EQ(run.frames, o.frames - 1);
+}
+
+TEST(FrameReader, FreeFormatAndMpeg25YieldNoFrame)
+{
+    Layer3StreamOptions o;
+    std::vector<unsigned char> free_format = build_layer3_stream(o);
+    std::vector<unsigned char> mpeg25 = free_format;
+    for (int f = 0; f < o.frames; f++) {
+        free_format[f * TEST_FRAME_BYTES + 2] &= 0x0F;  // bitrate_index 0
+        mpeg25[f * TEST_FRAME_BYTES + 1] = 0xE3;         // eleven sync bits, then 0
+    }
+    EXPECT_EQ(decode(free_format).frames, 0);
+    EXPECT_EQ(decode(mpeg25).frames, 0);
+}
+
+TEST(FrameReader, TimeOutAtAnyReadChangesNothing)
+{
+    // The main data of 20 frames wraps the 4096-byte ring once; a time-out
+    // at each read in turn, the wrapping main-data read among them.
+    Layer3StreamOptions o;
+    o.main_data_begin = 100;
+    std::vector<unsigned char> s = build_layer3_stream(o);
+    Decoded reference = decode(s);
+    ASSERT_EQ(reference.frames, o.frames);
+    for (int at = 0; at < 5 * o.frames; at++) {
+        Decoded run = decode(s, at);
+        ASSERT_EQ(run.pcm, reference.pcm) << "time-out at read " << at;
+    }
+}
+
+TEST(FrameReader, SeekEmptiesTheReservoir)
+{
+    Layer3StreamOptions o;
+    o.main_data_begin = 100;
+    std::vector<unsigned char> s = build_layer3_stream(o);
+    MemoryInput in;
+    in.data = s;
+    in.seekable = true;
+    MemoryOutput out;
+    Decoder* decoder = memory_decoder_open(&in, &out);
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_EQ(decoder_play(decoder), 0);
+    ASSERT_FALSE(all_zero(out.bytes.data(), out.bytes.size()));
+    ASSERT_EQ(decoder_input_seek(decoder, 10.0f * TEST_FRAME_BYTES / s.size()), 0);
+    out.bytes.clear();
+    ASSERT_EQ(decoder_play(decoder), 0);
+    EXPECT_TRUE(all_zero(out.bytes.data(), out.bytes.size()));  // its main data lies before the seek
+    out.bytes.clear();
+    ASSERT_EQ(decoder_play(decoder), 0);
+    EXPECT_FALSE(all_zero(out.bytes.data(), out.bytes.size()));
+    decoder_delete(decoder);
+}
+
+TEST(FrameReader, CorruptSideInformationAbandonsOnlyThatFrame)
+{
+    Layer3StreamOptions o;
+    o.frames = 6;
+    std::vector<unsigned char> s = build_layer3_stream(o);
+    Layer3StreamOptions bad = o;
+    bad.big_values = 289;
+    std::vector<unsigned char> corrupt = build_layer3_stream(bad);
+    std::copy(corrupt.begin() + 2 * TEST_FRAME_BYTES, corrupt.begin() + 3 * TEST_FRAME_BYTES,
+              s.begin() + 2 * TEST_FRAME_BYTES);
+    Decoded run = decode(s);
+    EXPECT_EQ(run.invalid, 1);
+    EXPECT_EQ(run.frames, o.frames - 1);
+}
+
+}  // namespace

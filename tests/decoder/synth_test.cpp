@@ -1,0 +1,180 @@
+// The synthesis filter against the ISO 11172-3 synthesis computed directly,
+// and the 8-bit converters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "synth.h"
+
+namespace {
+
+// The synthesis window D[0..511] from the stored table: D[32j + r] for
+// r = 0..16 is row 2r, column j; the rest follows from D[512 - i] = -D[i].
+std::vector<double> window_from_table()
+{
+    std::vector<double> D(512, 0.0);
+    for (int r = 0; r <= 16; r++)
+        for (int j = 0; j < 16; j++)
+            D[32 * j + r] = synthesis_window[32 * r + j] / 32768.0;
+    for (int i = 1; i < 512; i++)
+        if (i % 32 > 16)
+            D[i] = -D[512 - i];
+    return D;
+}
+
+// ISO 11172-3 Figure A.2: shift V, matrix, build U, window, sum.
+class ReferenceSynthesis {
+public:
+    ReferenceSynthesis() : V_(1024, 0.0), D_(window_from_table()) {}
+    void step(const float* S, double* out)
+    {
+        for (int i = 1023; i >= 64; i--)
+            V_[i] = V_[i - 64];
+        for (int i = 0; i < 64; i++) {
+            double sum = 0;
+            for (int k = 0; k < 32; k++)
+                sum += std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * S[k];
+            V_[i] = sum;
+        }
+        double U[512];
+        for (int i = 0; i < 8; i++)
+            for (int j = 0; j < 32; j++) {
+                U[i * 64 + j] = V_[i * 128 + j];
+                U[i * 64 + 32 + j] = V_[i * 128 + 96 + j];
+            }
+        for (int j = 0; j < 32; j++) {
+            double sum = 0;
+            for (int i = 0; i < 16; i++)
+                sum += U[j + 32 * i] * D_[j + 32 * i];
+            out[j] = sum * 32768.0;
+        }
+    }
+
+private:
+    std::vector<double> V_, D_;
+};
+
+TEST(Synth, MatchesTheStandardsSynthesisWithinOneLsb)
+{
+    SynthFilter* f = synth_new();
+    ASSERT_NE(f, nullptr);
+    ReferenceSynthesis ref;
+    srand(7);
+    float S[32];
+    int16_t out[32];
+    double expected[32];
+    int worst = 0;
+    for (int step = 0; step < 60; step++) {
+        for (int k = 0; k < 32; k++)
+            S[k] = (float)((rand() % 2001 - 1000) / 1000.0 * (k < 8 ? 0.5 : 0.05));
+        f->subbands = S;
+        f->output = out;
+        f->stride = 1;
+        synth_frame(f);
+        ref.step(S, expected);
+        for (int n = 0; n < 32; n++) {
+            double e = std::max(-32768.0, std::min(32767.0, std::nearbyint(expected[n])));
+            worst = std::max(worst, std::abs(out[n] - (int)e));
+        }
+    }
+    EXPECT_LE(worst, 1);
+    synth_free(f);
+}
+
+TEST(Synth, StoredWindowIsTheStandardsTable)
+{
+    std::ifstream in(std::string(OSTREL_SHARED_DIR) + "/iso-tables/synthesis_window.txt");
+    if (!in)
+        GTEST_SKIP() << "../shared/iso-tables is absent";
+    std::vector<double> D = window_from_table();
+    std::string line;
+    int i = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        EXPECT_NEAR(D[i], std::stod(line), 1e-7) << "D[" << i << "]";
+        i++;
+    }
+    EXPECT_EQ(i, 512);
+}
+
+TEST(Synth, FullScaleClipsAndResetGivesSilence)
+{
+    SynthFilter* f = synth_new();
+    ASSERT_NE(f, nullptr);
+    float S[32] = {0};
+    int16_t out[32 * 40];
+    f->output = out;
+    f->stride = 1;
+    for (int step = 0; step < 40; step++) {
+        S[0] = step % 2 ? 4.0f : -4.0f;
+        S[1] = 4.0f;
+        f->subbands = S;
+        synth_frame(f);
+    }
+    bool high = false, low = false;
+    for (int16_t s : out) {
+        high |= s == 32767;
+        low |= s == -32768;
+    }
+    EXPECT_TRUE(high && low);
+
+    synth_reset(f);
+    float zeros[32] = {0};
+    f->subbands = zeros;
+    f->output = out;
+    synth_frame(f);
+    for (int n = 0; n < 32; n++)
+        EXPECT_EQ(out[n], 0);
+    synth_free(f);
+}
+
+TEST(Synth, StrideInterleavesAndSilenceAdvances)
+{
+    SynthFilter* f = synth_new();
+    ASSERT_NE(f, nullptr);
+    int16_t out[64];
+    for (int16_t& s : out)
+        s = 1;
+    f->output = out;
+    f->stride = 2;
+    synth_silence(f);
+    EXPECT_EQ(f->output, out + 64);
+    for (int n = 0; n < 64; n++)
+        EXPECT_EQ(out[n], n % 2 ? 1 : 0);
+    synth_silence(nullptr);
+    synth_free(f);
+}
+
+TEST(PcmConversion, EightBitUnsignedAndMulaw)
+{
+    // {sample, unsigned 8-bit, mu-law or -1 when not checked}
+    const int cases[][3] = {
+        {0, 128, 0x7E},   {-1, 128, 0x7E},    {-31, 128, 0x7E},   {-32, 128, 0xFE},  {-255, 128, -1},
+        {-256, 127, -1},  {255, 128, -1},     {256, 129, -1},     {-32768, 0, 0x9F}, {32767, 255, 0x1F},
+    };
+    for (const auto& c : cases) {
+        int16_t a[2] = {(int16_t)c[0], (int16_t)c[0]};
+        int16_t b[2] = {(int16_t)c[0], (int16_t)c[0]};
+        pcm_to_u8(a, 2, 1, 0);
+        pcm_to_mulaw(b, 2, 1, 0);
+        const unsigned char* pa = reinterpret_cast<unsigned char*>(a);
+        const unsigned char* pb = reinterpret_cast<unsigned char*>(b);
+        EXPECT_EQ(pa[0], c[1]) << c[0];
+        EXPECT_EQ(pa[1], c[1]) << c[0];
+        if (c[2] >= 0) {
+            EXPECT_EQ(pb[0], c[2]) << c[0];
+            EXPECT_EQ(pb[1], c[2]) << c[0];
+        }
+    }
+    EXPECT_EQ(mulaw_table[0], 0x7E);
+    EXPECT_EQ(mulaw_table[-1], 0xFE);
+    EXPECT_EQ(mulaw_table[1023], 0x1F);
+    EXPECT_EQ(mulaw_table[-1024], 0x9F);
+}
+
+}  // namespace
