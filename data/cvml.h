@@ -42,6 +42,7 @@ enum CvmlParseError {
     CVML_PARSE_STAT_FAILED = 7,        // the file's status (size) could not be read
     CVML_PARSE_OPEN_FAILED = 8,        // the file could not be opened
     CVML_PARSE_READ_FAILED = 9,        // fewer bytes were read than the file's size
+    // Codes without a name ("No such error code"):
     CVML_PARSE_NO_VALUE = 10,          // the text ends before the object's value
     CVML_PARSE_TOO_LONG = 11,          // a tag, word, string or target over 1023 bytes
     CVML_PARSE_TOO_DEEP = 12,          // lists nested deeper than CVML_MAX_DEPTH
