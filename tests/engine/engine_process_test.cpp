@@ -12,6 +12,8 @@
 #include "decoder.h"
 #include "engine_test_util.h"
 #include "errors.h"
+#include "fake_modules.h"
+#include "file_input.h"
 #include "player.h"
 
 namespace {
@@ -78,6 +80,31 @@ protected:
     NoteReader* reader = nullptr;
     TempDir dir;
 };
+
+// Decodes a file in this process through the decoder, the file input and a
+// recording output; the 16-bit PCM bytes of every frame, in order.
+std::vector<unsigned char> decode_in_process(const std::string& path)
+{
+    fake_modules_reset();
+    Decoder* decoder = nullptr;
+    EXPECT_EQ(decoder_new(&decoder), 0);
+    InputModule in{};
+    file_input_module_register(&in);
+    OutputModule out = fake_output_table();
+    decoder_input_module_register(decoder, &in);
+    decoder_output_module_register(decoder, &out);
+    decoder_input_select(decoder, path.c_str(), -1);
+    decoder_output_select(decoder, "", -1);
+    EXPECT_EQ(decoder_output_open(decoder), 0);
+    EXPECT_EQ(decoder_input_open(decoder), 0);
+    for (int frame = 0; frame < 100000 && decoder_play(decoder) != CV_ERROR_INPUT_END; ++frame) {
+    }
+    decoder_delete(decoder);
+    std::vector<unsigned char> pcm;
+    for (const FakeWrite& w : fake_output.writes)
+        pcm.insert(pcm.end(), w.bytes.begin(), w.bytes.end());
+    return pcm;
+}
 
 // The NACK code ending a reply, 0 for an ACK.
 int outcome_code(const std::vector<Note>& notes)
@@ -154,6 +181,18 @@ TEST_F(EngineProcessTest, StartSequencePlaysAFileToWav)
     if (decoding) {
         EXPECT_EQ(data % 4608, 0u);
         EXPECT_GE(data, 4608u * 90);  // 2.5 s are about 96 frames
+        std::vector<unsigned char> decoded = decode_in_process(mp3);
+        EXPECT_TRUE(decoded.size() == data && memcmp(decoded.data(), bytes.data() + 44, data) == 0)
+            << "the WAV data is not the decoded stream";
+        // A sine of amplitude one half: the level must be near 0.5 / sqrt(2) of full scale.
+        double sum = 0;
+        size_t count = data / 2;
+        for (size_t i = 0; i < count; ++i) {
+            int16_t s = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+            sum += static_cast<double>(s) * s;
+        }
+        double rms = std::sqrt(sum / static_cast<double>(count)) / 32768.0;
+        EXPECT_NEAR(rms, 0.3536, 0.03);
     }
 }
 
