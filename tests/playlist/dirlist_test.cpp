@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -129,23 +130,23 @@ TEST(DirList, EntryPathLongerThanTheFieldIsRefusedNotCut) {
 }
 
 TEST(DirList, ManyEntriesInOneDirectoryAllArriveSorted) {
+    // Short names pack many entries into few directory bytes, so the entry
+    // array outgrows both its first guess (size / 24) and size / 12.
     TempTree t;
     ASSERT_TRUE(t.Ok());
-    const int n = 5000;
+    const int n = 6000;
+    std::vector<std::string> names;
     for (int i = n - 1; i >= 0; i--) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.mp3", i);
-        t.File(name);
+        names.push_back(std::to_string(i));
+        t.File(names.back());
     }
+    std::sort(names.begin(), names.end());
     DirHandle* dir = dir_open(t.Path().c_str());
     ASSERT_NE(dir, nullptr);
+    EXPECT_EQ(dir->count, n + 2);
     auto seen = ReadUntilNull(dir);
     ASSERT_EQ(seen.size(), static_cast<size_t>(n));
-    for (int i = 0; i < n; i++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "%05d.mp3", i);
-        ASSERT_EQ(seen[i].first, name);
-    }
+    for (int i = 0; i < n; i++) ASSERT_EQ(seen[i].first, names[i]);
     dir_close(dir);
 }
 

@@ -75,6 +75,25 @@ TEST_F(PlayListInput, MissingAndOddInputsAddNothing) {
     EXPECT_TRUE(r.log.empty());
 }
 
+TEST_F(PlayListInput, UnreadableInputsAddNothing) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
+    t.Dir("closed");
+    t.File("closed/a.mp3");
+    chmod(t.Path("closed").c_str(), 0);
+    chmod(t.File("l.m3u", t.Path("x.mp3") + "\n").c_str(), 0);
+    chmod(t.File("s.pls", "x\n").c_str(), 0);
+    chmod(t.File("a.cvm", "{ TRACK { } }").c_str(), 0);
+    list.AddFile("/keep/me.mp3");
+    r.Take();
+    ExpectAdd(t.Path("closed"), 0);
+    ExpectAdd(t.Path("l.m3u"), 0);
+    ExpectAdd(t.Path("s.pls"), 0);
+    ExpectAdd(t.Path("a.cvm"), 0);
+    EXPECT_EQ(list.Load(t.Path("s.pls").c_str()), 0);
+    EXPECT_EQ(Locations(list), std::vector<std::string>{"/keep/me.mp3"});
+    EXPECT_TRUE(r.log.empty());
+}
+
 TEST_F(PlayListInput, DirectoryTreeGroupsInNameOrder) {
     t.Dir("m");
     t.File("m/b.mp3");
