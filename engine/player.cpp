@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "file_input.h"
 #include "file_output.h"
+#include "oss_output.h"
 
 // Built-in modules, in registration order; the index is the module id.
 static int (*const builtin_input_modules[])(InputModule*) = {
@@ -17,7 +18,7 @@ static int (*const builtin_input_modules[])(InputModule*) = {
 };
 static int (*const builtin_output_modules[])(OutputModule*) = {
     file_output_module_register,  // id 0
-    // id 1: the sound device output module registers here.
+    oss_output_module_register,  // id 1
 };
 
 // Longest report text sent, so that a DEBUG, ERROR or PROGRESS notification

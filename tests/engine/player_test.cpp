@@ -9,6 +9,7 @@
 #include "decoder.h"
 #include "engine_test_util.h"
 #include "errors.h"
+#include "oss_output.h"
 #include "player.h"
 
 namespace {
@@ -252,6 +253,17 @@ TEST_F(PlayerTest, ModulesListNamesEveryModuleAndDevice)
                                                  CV_MSG_NOTIFY_OUTPUT_DEVICE_INFO, CV_MSG_NOTIFY_OUTPUT_DEVICE_INFO,
                                                  CV_MSG_NOTIFY_ACK}));
     EXPECT_EQ(notes[2].text1, "wav:*");
+
+    // The sound device output registers after the file output and takes the empty name.
+    notes = command(CV_MSG_COMMAND_OUTPUT_MODULES_LIST);
+    modules = only(notes, CV_MSG_NOTIFY_OUTPUT_MODULE_INFO);
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_EQ(modules[0].text1, "Output To File");
+    EXPECT_EQ(modules[1].text1, "OSS Sound Driver Interface");
+    EXPECT_EQ(modules[1].message.module_info.id, 1);
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, "");
+    ASSERT_NE(player.decoder->output->module, nullptr);
+    EXPECT_EQ(player.decoder->output->module->probe, oss_output_probe);
 }
 
 TEST_F(PlayerTest, PluginModulesRegisterThroughTheCommands)
