@@ -5,7 +5,9 @@
 // Every name is confined to a small fixture folder that is the working
 // directory: a "/" survives only right after "scheme:" or "scheme:/" (so URLs
 // stay URLs), any other "/" becomes "_". No absolute path can be formed, and
-// the fixture's parent holds nothing but the fixture.
+// the fixture's parent holds nothing but the fixture. Because the target
+// changes its working directory, LLVMFuzzerInitialize turns relative corpus
+// folders into absolute ones and sends artifacts to the starting directory.
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,27 @@ bool EnterFixture() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> args;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return 0;
+    bool hasPrefix = false;
+    texts.reserve(static_cast<size_t>(*argc) + 1);
+    for (int i = 0; i < *argc; i++) {
+        std::string arg = (*argv)[i];
+        if (arg.compare(0, 17, "-artifact_prefix=") == 0) hasPrefix = true;
+        if (i > 0 && !arg.empty() && arg[0] != '-' && arg[0] != '/') arg = std::string(cwd) + "/" + arg;
+        texts.push_back(arg);
+    }
+    if (!hasPrefix) texts.push_back(std::string("-artifact_prefix=") + cwd + "/");
+    for (std::string& text : texts) args.push_back(&text[0]);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(texts.size());
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || !EnterFixture()) return 0;
