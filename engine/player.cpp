@@ -601,6 +601,20 @@ int player_error_callback(void* user, int source, int code, const char* message,
     return 0;
 }
 
+void player_register_modules(Decoder* decoder)
+{
+    for (auto fill : builtin_input_modules) {
+        InputModule table{};
+        fill(&table);
+        decoder_input_module_register(decoder, &table);
+    }
+    for (auto fill : builtin_output_modules) {
+        OutputModule table{};
+        fill(&table);
+        decoder_output_module_register(decoder, &table);
+    }
+}
+
 int player_init(Player* player, ControlChannel* channel)
 {
     memset(player, 0, sizeof *player);
@@ -627,16 +641,7 @@ int player_init(Player* player, ControlChannel* channel)
     decoder->callbacks.error = player_error_callback;
     decoder->output->channels = OUTPUT_CHANNELS_STEREO;
 
-    for (auto fill : builtin_input_modules) {
-        InputModule table{};
-        fill(&table);
-        decoder_input_module_register(decoder, &table);
-    }
-    for (auto fill : builtin_output_modules) {
-        OutputModule table{};
-        fill(&table);
-        decoder_output_module_register(decoder, &table);
-    }
+    player_register_modules(decoder);
     control_message_send(channel, CV_MSG_NOTIFY_READY);
     return 0;
 }

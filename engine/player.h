@@ -77,6 +77,9 @@ struct Player {
 // process with status 1 when the decoder cannot be created.
 int player_main(ControlChannel* channel);
 
+// Registers the built-in input and output modules in their fixed order.
+void player_register_modules(Decoder* decoder);
+
 // Creates the decoder, fills the defaults, installs the module callbacks,
 // registers the built-in modules and sends READY. 0, or the decoder's error.
 int player_init(Player* player, ControlChannel* channel);

@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes through an in-memory input module into decoder_play
+// until the input ends: frame search and confirmation, the bit reservoir,
+// every layer decoder and the channel routing. The first byte picks the
+// channels setting (bits 0-1), the output format (bits 2-3: 16-bit, mu-law,
+// unsigned 8-bit), a seek half-way (bit 4) and time-outs (bits 5-7, the read
+// that fails once).
+#include <cstddef>
+#include <cstdint>
+
+#include "../tests/decoder/memory_modules.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int control = data[0];
+    MemoryInput in;
+    in.data.assign(data + 1, data + size);
+    in.seekable = (control & 0x10) != 0;
+    MemoryOutput out;
+    static const int caps[4] = {OUTPUT_CAPS_16BIT, OUTPUT_CAPS_MULAW, 0, -1};
+    out.caps = caps[(control >> 2) & 3];
+    Decoder* decoder = memory_decoder_open(&in, &out, control & 3);
+    if (!decoder)
+        return 0;
+    in.timeout_at_read = (control >> 5) ? 3 + 7 * (control >> 5) : -1;
+    in.reads = 0;
+    if (in.seekable) {
+        decoder_play(decoder);
+        decoder_input_seek(decoder, 0.5f);
+    }
+    memory_decoder_play_all(decoder);
+    decoder_delete(decoder);
+    return 0;
+}
