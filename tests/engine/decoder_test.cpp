@@ -228,8 +228,6 @@ TEST_F(DecoderTest, SeekNeedsASeekableSizedInput)
 
 TEST_F(DecoderTest, OpenProbesTheFirstHeaderForDurationAndSeekSetsTheTimeCode)
 {
-    if (!frame_decoder_present())
-        GTEST_SKIP() << "the frame decoder is not part of the engine yet";
     fake_input.data.assign(4000000, 0);
     const unsigned char header[4] = {0xFF, 0xFB, 0x90, 0x00};  // MPEG-1 Layer III, 128 kbps, 44.1 kHz, stereo
     memcpy(fake_input.data.data(), header, 4);
@@ -314,8 +312,6 @@ class DecoderPlayTest : public DecoderTest {
 protected:
     void SetUp() override
     {
-        if (!frame_decoder_present())
-            GTEST_SKIP() << "the frame decoder is not part of the engine yet";
         DecoderTest::SetUp();
         std::string why;
         if (!make_mp3(dir.path("tone.mp3"), 0.5, 44100, 2, 128, &why))

@@ -126,7 +126,6 @@ TEST_F(EngineProcessTest, StartSequencePlaysAFileToWav)
     std::string mp3 = fixture();
     if (mp3.empty())
         GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
-    bool decoding = frame_decoder_present();
     std::string wav = "wav:" + dir.path("out.wav");
 
     std::vector<Note> notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, wav.c_str());
@@ -136,19 +135,15 @@ TEST_F(EngineProcessTest, StartSequencePlaysAFileToWav)
                                             CV_MSG_NOTIFY_OUTPUT_PORTS}));
 
     notes = command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str());
-    std::vector<int> expected = {CV_MSG_NOTIFY_INPUT_STATE, CV_MSG_NOTIFY_INPUT_NAME, CV_MSG_NOTIFY_CAN_SEEK,
-                                 CV_MSG_NOTIFY_INPUT_DURATION};
-    if (decoding)
-        expected.push_back(CV_MSG_NOTIFY_INPUT_STREAM_INFO);
-    ASSERT_EQ(codes_of(notes), last_is_ack(expected));
+    ASSERT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_INPUT_STATE, CV_MSG_NOTIFY_INPUT_NAME,
+                                            CV_MSG_NOTIFY_CAN_SEEK, CV_MSG_NOTIFY_INPUT_DURATION,
+                                            CV_MSG_NOTIFY_INPUT_STREAM_INFO}));
     EXPECT_EQ(notes[0].message.state.state, 0);
     EXPECT_EQ(notes[1].text1, mp3);
-    if (decoding) {
-        EXPECT_EQ(notes[3].message.duration.duration, 2);
-        const auto& info = notes[4].message.stream_info;
-        EXPECT_EQ((std::vector<int>{info.level, info.layer, info.bitrate, info.frequency, info.mode}),
-                  (std::vector<int>{1, 3, 128, 44100, 1}));
-    }
+    EXPECT_EQ(notes[3].message.duration.duration, 2);
+    const auto& info = notes[4].message.stream_info;
+    EXPECT_EQ((std::vector<int>{info.level, info.layer, info.bitrate, info.frequency, info.mode}),
+              (std::vector<int>{1, 3, 128, 44100, 1}));
 
     notes = command(CV_MSG_COMMAND_PLAY);
     ASSERT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_PLAYER_STATE}));
@@ -157,43 +152,39 @@ TEST_F(EngineProcessTest, StartSequencePlaysAFileToWav)
     notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
-    if (decoding) {
-        std::vector<Note> timecodes = only(notes, CV_MSG_NOTIFY_INPUT_TIMECODE);
-        ASSERT_EQ(timecodes.size(), 3u);  // 0, 1 and 2 seconds
-        for (size_t i = 0; i < timecodes.size(); ++i) {
-            const auto& t = timecodes[i].message.timecode;
-            EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
-                      (std::vector<int>{0, 0, static_cast<int>(i), 0}));
-        }
-        std::vector<Note> positions = only(notes, CV_MSG_NOTIFY_INPUT_POSITION);
-        ASSERT_GT(positions.size(), 50u);
-        for (size_t i = 1; i < positions.size(); ++i)
-            EXPECT_GT(positions[i].message.position.offset, positions[i - 1].message.position.offset);
-        EXPECT_EQ(positions.back().message.position.offset, 400u);
-        EXPECT_EQ(positions.back().message.position.range, 400u);
+    std::vector<Note> timecodes = only(notes, CV_MSG_NOTIFY_INPUT_TIMECODE);
+    ASSERT_EQ(timecodes.size(), 3u);  // 0, 1 and 2 seconds
+    for (size_t i = 0; i < timecodes.size(); ++i) {
+        const auto& t = timecodes[i].message.timecode;
+        EXPECT_EQ((std::vector<int>{t.hours, t.minutes, t.seconds, t.hundredths}),
+                  (std::vector<int>{0, 0, static_cast<int>(i), 0}));
     }
+    std::vector<Note> positions = only(notes, CV_MSG_NOTIFY_INPUT_POSITION);
+    ASSERT_GT(positions.size(), 50u);
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_GT(positions[i].message.position.offset, positions[i - 1].message.position.offset);
+    EXPECT_EQ(positions.back().message.position.offset, 400u);
+    EXPECT_EQ(positions.back().message.position.range, 400u);
     EXPECT_EQ(exit_engine(), 0);
 
     std::vector<unsigned char> bytes = read_file(dir.path("out.wav"));
     ASSERT_GE(bytes.size(), 44u);
     uint32_t data = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
     EXPECT_EQ(data, bytes.size() - 44);
-    if (decoding) {
-        EXPECT_EQ(data % 4608, 0u);
-        EXPECT_GE(data, 4608u * 90);  // 2.5 s are about 96 frames
-        std::vector<unsigned char> decoded = decode_in_process(mp3);
-        EXPECT_TRUE(decoded.size() == data && memcmp(decoded.data(), bytes.data() + 44, data) == 0)
-            << "the WAV data is not the decoded stream";
-        // A sine of amplitude one half: the level must be near 0.5 / sqrt(2) of full scale.
-        double sum = 0;
-        size_t count = data / 2;
-        for (size_t i = 0; i < count; ++i) {
-            int16_t s = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
-            sum += static_cast<double>(s) * s;
-        }
-        double rms = std::sqrt(sum / static_cast<double>(count)) / 32768.0;
-        EXPECT_NEAR(rms, 0.3536, 0.03);
+    EXPECT_EQ(data % 4608, 0u);
+    EXPECT_GE(data, 4608u * 90);  // 2.5 s are about 96 frames
+    std::vector<unsigned char> decoded = decode_in_process(mp3);
+    EXPECT_TRUE(decoded.size() == data && memcmp(decoded.data(), bytes.data() + 44, data) == 0)
+        << "the WAV data is not the decoded stream";
+    // A sine of amplitude one half: the level must be near 0.5 / sqrt(2) of full scale.
+    double sum = 0;
+    size_t count = data / 2;
+    for (size_t i = 0; i < count; ++i) {
+        int16_t s = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
+        sum += static_cast<double>(s) * s;
     }
+    double rms = std::sqrt(sum / static_cast<double>(count)) / 32768.0;
+    EXPECT_NEAR(rms, 0.3536, 0.03);
 }
 
 TEST_F(EngineProcessTest, EndOfInputWithModeFourDrainsAndClosesTheOutput)
@@ -221,8 +212,6 @@ TEST_F(EngineProcessTest, EndOfInputWithModeFourDrainsAndClosesTheOutput)
 
 TEST_F(EngineProcessTest, PauseSeekAndStopWhilePlaying)
 {
-    if (!frame_decoder_present())
-        GTEST_SKIP() << "the frame decoder is not part of the engine yet";
     std::string mp3 = fixture(30.0);
     if (mp3.empty())
         GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
@@ -330,11 +319,9 @@ TEST_F(EngineProcessTest, PluginsLoadThroughTheRegisterCommands)
     notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
     EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
     EXPECT_EQ(exit_engine(), 0);
-    if (frame_decoder_present()) {
-        size_t bytes = read_file(out).size();
-        EXPECT_GT(bytes, 0u);
-        EXPECT_EQ(bytes % 2304, 0u);  // one mu-law byte per sample
-    }
+    size_t bytes = read_file(out).size();
+    EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(bytes % 2304, 0u);  // one mu-law byte per sample
 }
 
 TEST_F(EngineProcessTest, ClosingTheCommandPipeEndsTheEngineAndCompletesTheOutput)

@@ -7,7 +7,6 @@
 #include <sys/select.h>
 #include <sys/wait.h>
 
-#include "decoder_frame.h"
 
 TempDir::TempDir()
 {
@@ -44,14 +43,6 @@ bool make_mp3(const std::string& path, double seconds, int rate, int channels, i
         return false;
     }
     return true;
-}
-
-bool frame_decoder_present()
-{
-    static const unsigned char header[4] = {0xFF, 0xFB, 0x90, 0x00};  // MPEG-1 Layer III, 128 kbps, 44.1 kHz
-    StreamInfo info{};
-    int bytes_per_second = 0;
-    return mpeg_header_probe(header, &info, &bytes_per_second) == 1;
 }
 
 std::vector<unsigned char> read_file(const std::string& path)

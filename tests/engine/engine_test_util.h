@@ -26,10 +26,6 @@ private:
 // are missing or fail.
 bool make_mp3(const std::string& path, double seconds, int rate, int channels, int kbps, std::string* why);
 
-// True when the engine carries its real frame decoder (the header probe
-// recognises a valid MPEG-1 Layer III header), false with the stand-in.
-bool frame_decoder_present();
-
 // Reads the whole file; empty when it cannot be read.
 std::vector<unsigned char> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::vector<unsigned char>& bytes);
