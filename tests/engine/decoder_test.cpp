@@ -2,6 +2,7 @@
 // output state, seeking, output controls and the play step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "decoder.h"
@@ -389,6 +390,39 @@ TEST_F(DecoderPlayTest, ChannelChangeReconfiguresStereoAndRate)
     EXPECT_EQ(fake_output.control_flags, (std::vector<int>{0x7, 0x6}));
     EXPECT_EQ(decoder->pcm->changed, 1);
     EXPECT_EQ(fake_output.writes.back().bytes.size(), 2304u);
+}
+
+// Offsets of the frames of a constant-bit-rate MPEG-1 Layer III stream at
+// 44.1 kHz without CRC (lame's output), from the padding bit of each header.
+std::vector<size_t> frame_offsets(const std::vector<unsigned char>& data, int kbps)
+{
+    std::vector<size_t> offsets;
+    size_t at = 0;
+    while (at + 4 <= data.size() && data[at] == 0xFF && (data[at + 1] & 0xE0) == 0xE0) {
+        offsets.push_back(at);
+        at += 144000 * kbps / 44100 + ((data[at + 2] >> 1) & 1);
+    }
+    return offsets;
+}
+
+TEST_F(DecoderPlayTest, CorruptFrameIsSkippedAndPlayGoesOn)
+{
+    std::vector<size_t> frames = frame_offsets(fake_input.data, 128);
+    ASSERT_GT(frames.size(), 10u);
+    // big_values of the first granule's first channel (side-information bits
+    // 32 to 40) set to 511, beyond the 288 that a granule can hold.
+    size_t side = frames[5] + 4;
+    fake_input.data[side + 4] = 0xFF;
+    fake_input.data[side + 5] |= 0x80;
+    select_fakes();
+    ASSERT_EQ(decoder_output_open(decoder), 0);
+    ASSERT_EQ(decoder_input_open(decoder), 0);
+    std::vector<int> results = play_all(decoder);
+    ASSERT_EQ(std::count(results.begin(), results.end(), CV_ERROR_INVALID_FRAME), 1);
+    EXPECT_EQ(results[5], CV_ERROR_INVALID_FRAME);
+    EXPECT_EQ(results.back(), CV_ERROR_INPUT_END);
+    EXPECT_EQ(fake_output.writes.size(), results.size() - 2);  // all but the corrupt frame and the end
+    EXPECT_EQ(decoder->internal->guard_armed, 0);
 }
 
 TEST_F(DecoderPlayTest, StatusFollowsThePosition)

@@ -317,6 +317,60 @@ TEST_F(PlayerTest, ExitDeletesTheDecoderWithoutAck)
     free(player.output_name);
 }
 
+// What the loop does for one turn while PLAYING; the play step's result.
+int play_turn(Player* player)
+{
+    int result = decoder_play(player->decoder);
+    player_frame_done(player, result);
+    return result;
+}
+
+TEST_F(PlayerTest, NewInputWhilePlayingKeepsPlaying)
+{
+    std::string why;
+    if (!make_mp3(dir.path("a.mp3"), 1.0, 44100, 2, 128, &why) ||
+        !make_mp3(dir.path("b.mp3"), 1.0, 22050, 1, 32, &why))
+        GTEST_SKIP() << why;
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("out.pcm").c_str());
+    command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("a.mp3").c_str());
+    command(CV_MSG_COMMAND_PLAY);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(play_turn(&player), 0);
+    reader->drain(20);
+
+    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("b.mp3").c_str());
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_INPUT_STATE, CV_MSG_NOTIFY_INPUT_STATE,
+                                                 CV_MSG_NOTIFY_INPUT_NAME, CV_MSG_NOTIFY_CAN_SEEK,
+                                                 CV_MSG_NOTIFY_INPUT_DURATION, CV_MSG_NOTIFY_INPUT_STREAM_INFO,
+                                                 CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].message.state.state, 1);
+    EXPECT_EQ(notes[1].message.state.state, 0);
+    EXPECT_EQ(notes[5].message.stream_info.frequency, 22050);
+    EXPECT_EQ(player.state, PLAYER_STATE_PLAYING);
+    EXPECT_EQ(play_turn(&player), 0);
+    EXPECT_EQ(player.decoder->pcm->sample_rate, 22050);
+    EXPECT_EQ(player.decoder->pcm->stereo, 0);
+
+    // A channels setting outside 0 to 3 plays nothing until a valid one comes.
+    EXPECT_EQ(outcome(command(CV_MSG_SET_OUTPUT_CHANNELS, 5)), 0);
+    unsigned position = player.decoder->input->position;
+    EXPECT_EQ(play_turn(&player), CV_ERROR_INTERNAL);
+    EXPECT_EQ(player.decoder->input->position, position);
+    EXPECT_EQ(player.state, PLAYER_STATE_PLAYING);
+    EXPECT_EQ(outcome(command(CV_MSG_SET_OUTPUT_CHANNELS, OUTPUT_CHANNELS_LEFT)), 0);
+    EXPECT_EQ(play_turn(&player), 0);
+
+    // The end of the input: EOF only, with mode 0.
+    reader->drain(20);
+    int turns = 0;
+    while (play_turn(&player) != CV_ERROR_INPUT_END && ++turns < 1000) {
+    }
+    std::vector<Note> end = only(reader->drain(20), CV_MSG_NOTIFY_PLAYER_STATE);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0].message.state.state, PLAYER_STATE_EOF);
+    EXPECT_EQ(player.decoder->output->state, 1);
+}
+
 TEST_F(PlayerTest, CodesOutsideTheCommandsAreIgnored)
 {
     ControlMessage message{};
