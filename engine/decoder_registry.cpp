@@ -313,7 +313,13 @@ int decoder_input_delete(Decoder* decoder)
 {
     if (!decoder)
         return CV_ERROR_INVALID_PARAMETERS;
-    return side_delete(decoder, decoder->input, input_texts);
+    DecoderInput* input = decoder->input;
+    int result = side_delete(decoder, input, input_texts);
+    // A device deleted while open leaves no size or duration behind for the next one.
+    input->size = 0;
+    input->duration = 0;
+    input->caps = 0;
+    return result;
 }
 
 int decoder_output_delete(Decoder* decoder)

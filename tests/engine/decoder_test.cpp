@@ -138,6 +138,21 @@ TEST_F(DecoderTest, SelectingTheSameModuleAndNameTwiceCreatesOneDevice)
     EXPECT_STREQ(decoder->input->name, "other");
 }
 
+TEST_F(DecoderTest, ReselectingAnOpenInputClosesItAndForgetsItsSize)
+{
+    fake_input.data.assign(1000, 0);
+    select_fakes();
+    ASSERT_EQ(decoder_input_open(decoder), 0);
+    EXPECT_EQ(decoder->input->size, 1000u);
+    EXPECT_EQ(decoder_input_select(decoder, "second", -1), 0);
+    EXPECT_EQ(fake_input.closes, 1);
+    EXPECT_EQ(fake_input.deletes, 1);
+    EXPECT_EQ(decoder->input->state, 0);
+    fake_input.data.assign(500, 0);
+    ASSERT_EQ(decoder_input_open(decoder), 0);
+    EXPECT_EQ(decoder->input->size, 500u);
+}
+
 TEST_F(DecoderTest, FailingNewLeavesNoDevice)
 {
     fake_input.fail_new = CV_ERROR_OUT_OF_MEMORY;
