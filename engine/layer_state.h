@@ -3,6 +3,7 @@
 // each layer's own part.
 #pragma once
 
+#include "layer12.h"
 #include "layer3.h"
 #include "mpeg_header.h"
 
@@ -11,6 +12,7 @@ struct Decoder;
 struct LayerState {
     MpegHeader header;  // first member: a LayerState* may be read as a MpegHeader*
     Decoder* decoder;
+    Layer12State layer12;  // Layers I and II
     Layer3State layer3;
 };
 

@@ -25,16 +25,6 @@ void layer_state_reset(LayerState* state)
     layer3_reset(state);
 }
 
-// Stand-in for the Layer I and II decoders: `steps` silent synthesis steps.
-static void decode_silence(int steps, SynthFilter* left, SynthFilter* right)
-{
-    for (int i = 0; i < steps; i++) {
-        synth_silence(left);
-        if (right != left)
-            synth_silence(right);
-    }
-}
-
 int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int channel_mask,
                       LayerState* layer, PcmBuffer* pcm, DecoderInput* input, Decoder* decoder)
 {
@@ -78,11 +68,11 @@ int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int 
     int size;
     switch (h->layer) {
     case 3:
-        decode_silence(12, lf, rf);
+        layer1_decode(bs, layer, lf, rf);
         size = 384;
         break;
     case 2:
-        decode_silence(36, lf, rf);
+        layer2_decode(bs, layer, lf, rf);
         size = 1152;
         break;
     default:
