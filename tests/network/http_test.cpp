@@ -1,0 +1,276 @@
+// The network input module against HTTP servers on 127.0.0.1 written for the
+// tests: each connection gets a scripted reply.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "loopback.h"
+#include "net_reports.h"
+
+namespace {
+
+const char request_of_a[] = "GET /music/a.mp3 HTTP/1.0\r\nUser-Agent: corvane/0.7a\r\n\r\n";
+
+std::string url_of(const ScriptedServer& server, const std::string& path = "/music/a.mp3")
+{
+    return "http://127.0.0.1:" + std::to_string(server.port()) + path;
+}
+
+TEST(HttpInput, ContentLengthPrebuffersThenFlows)
+{
+    std::string body = pattern_bytes(0, 40000);
+    ScriptedServer server({{{http_head("HTTP/1.0 200 OK", {"Server: test", "Content-Length: 40000"}) + body}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    EXPECT_EQ(net_input_get_size(net.input()), 40000);
+    EXPECT_EQ(net_input_can_seek(net.input()), 0);
+    std::string got;
+    EXPECT_TRUE(net.read_all(&got));
+    EXPECT_EQ(got, body);
+    ASSERT_TRUE(server.finish());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0], request_of_a);
+
+    std::string host = "host 127.0.0.1, port " + std::to_string(server.port());
+    EXPECT_EQ(net.detail("connecting"), host);
+    EXPECT_EQ(net.detail("connected"), host);
+    EXPECT_EQ(net.detail("requesting data"), url_of(server));
+    EXPECT_EQ(net.detail("got http reply"), "HTTP/1.0 200 OK");
+    EXPECT_EQ(net.count("http header"), 3);
+    EXPECT_EQ(net.count("http request successfull"), 1);
+    EXPECT_EQ(net.count("buffer refilled"), 1);
+    for (const NetReport& r : net.reports)
+        EXPECT_EQ(r.source, r.message.rfind("buffer", 0) == 0 ? 1 : 0) << r.message;
+}
+
+TEST(HttpInput, ShortBodyWithoutLengthIsServedAfterTheClose)
+{
+    std::string body = pattern_bytes(3, 5000);
+    ScriptedServer server({{{http_head("HTTP/1.0 200 OK")}, {body.substr(0, 2000), 300}, {body.substr(2000)}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    EXPECT_EQ(net_input_get_size(net.input()), 0);
+    std::string got;
+    int timeouts = 0;
+    EXPECT_TRUE(net.read_all(&got, 1000, 10000, &timeouts));
+    EXPECT_EQ(got, body);
+    EXPECT_GT(timeouts, 0) << "reads wait for 16384 bytes or the end";
+    char byte;
+    EXPECT_EQ(net_input_read(net.input(), &byte, 1), CV_ERROR_INPUT_END);
+}
+
+TEST(HttpInput, StalledStreamUnderflowsAndRefills)
+{
+    std::string body = pattern_bytes(0, 60000);
+    ScriptedServer server({{{http_head("HTTP/1.0 200 OK") + body.substr(0, 20000), 700}, {body.substr(20000)}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    std::string got;
+    EXPECT_TRUE(net.read_all(&got));
+    EXPECT_EQ(got, body);
+    EXPECT_EQ(net.count("buffer refilled"), 2);
+    // One underflow at the stall, one when the ended stream runs dry.
+    EXPECT_EQ(net.count("buffer underflow"), 2);
+}
+
+TEST(HttpInput, ConnectionClosedEarlyEndsTheInput)
+{
+    std::string body = pattern_bytes(0, 3000);
+    ScriptedServer server({{{http_head("HTTP/1.0 200 OK", {"Content-Length: 100000"}) + body}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    EXPECT_EQ(net_input_get_size(net.input()), 100000);
+    std::string got;
+    EXPECT_TRUE(net.read_all(&got, 500));
+    EXPECT_EQ(got, body);
+}
+
+TEST(HttpInput, ErrorReplies)
+{
+    const struct {
+        const char* status;
+        int result;
+    } cases[] = {
+        {"HTTP/1.1 404 Not Found", CV_ERROR_HTTP_ERROR_REPLY},
+        {"HTTP/1.0 503 Busy", CV_ERROR_HTTP_ERROR_REPLY},
+        {"ICY 200 OK", CV_ERROR_INVALID_HTTP_REPLY},
+        {"garbage", CV_ERROR_INVALID_HTTP_REPLY},
+        {"HTTP/1.0 2", CV_ERROR_INVALID_HTTP_REPLY},
+        {"HTTP/1.0 099 Odd", CV_ERROR_INVALID_HTTP_REPLY},
+        {"HTTP/1.0 700 Odd", CV_ERROR_HTTP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ScriptedServer server({{{http_head(c.status) + "body"}}});
+        NetInputHarness net;
+        EXPECT_EQ(net.open(url_of(server)), c.result);
+        EXPECT_EQ(net.input()->stream, nullptr);
+        EXPECT_EQ(net.count("http request failed"), c.result == CV_ERROR_HTTP_ERROR_REPLY ? 1 : 0);
+        if (c.result == CV_ERROR_HTTP_ERROR_REPLY) {
+            EXPECT_EQ(net.detail("http request failed"), c.status);
+        }
+    }
+}
+
+TEST(HttpInput, EmptyFirstLineMakesEverythingStreamData)
+{
+    ScriptedServer server({{{"\r\n" + pattern_bytes(0, 20000)}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    std::string got;
+    EXPECT_TRUE(net.read_all(&got));
+    EXPECT_EQ(got, pattern_bytes(0, 20000));
+}
+
+TEST(HttpInput, RedirectsAbsoluteAndRelative)
+{
+    std::string body = pattern_bytes(0, 17000);
+    // Every redirect below leads to this server.
+    ScriptedServer target({{{http_head("HTTP/1.0 200 OK") + body}}, {{http_head("HTTP/1.0 200 OK") + body}},
+                           {{http_head("HTTP/1.0 200 OK") + body}}, {{http_head("HTTP/1.0 200 OK") + body}}});
+    std::string port = std::to_string(target.port());
+    const struct {
+        const char* status;
+        std::string location;
+        std::string request;
+    } cases[] = {
+        {"HTTP/1.0 302 Found", "Location: http://127.0.0.1:" + port + "/x.mp3", "GET /x.mp3 HTTP/1.0"},
+        {"HTTP/1.1 301 Moved", "Location:http://127.0.0.1:" + port + "/y.mp3", "GET /y.mp3 HTTP/1.0"},
+        {"HTTP/1.0 302 Found", "Location: //127.0.0.1:" + port + "/z.mp3", "GET /z.mp3 HTTP/1.0"},
+        {"HTTP/1.0 302 Found", "Location: http://127.0.0.1:" + port + "/" + std::string(300, 'p'),
+         "GET /" + std::string(300, 'p') + " HTTP/1.0"},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        SCOPED_TRACE(cases[i].location);
+        ScriptedServer first({{{http_head(cases[i].status, {"Content-Length: 5", cases[i].location}) + "moved"}}});
+        NetInputHarness net;
+        ASSERT_EQ(net.open(url_of(first)), 0);
+        EXPECT_EQ(net.count("http redirect, new location"), 1);
+        std::string got;
+        EXPECT_TRUE(net.read_all(&got, 1000));
+        EXPECT_EQ(got, body);
+        ASSERT_GT(target.requests().size(), i);
+        EXPECT_EQ(target.requests()[i].substr(0, target.requests()[i].find("\r\n")), cases[i].request);
+    }
+}
+
+TEST(HttpInput, RelativeLocationsKeepTheHost)
+{
+    const struct {
+        const char* location;
+        const char* request;
+    } cases[] = {
+        {"/other/b.mp3", "GET /other/b.mp3 HTTP/1.0"},
+        {"b.mp3", "GET /music/b.mp3 HTTP/1.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        ScriptedServer server({{{http_head("HTTP/1.0 302 Found", {std::string("Location: ") + c.location})}},
+                               {{http_head("HTTP/1.0 200 OK") + pattern_bytes(0, 17000)}}});
+        NetInputHarness net;
+        ASSERT_EQ(net.open(url_of(server)), 0);
+        ASSERT_TRUE(server.finish());
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].substr(0, server.requests()[1].find("\r\n")), c.request);
+    }
+}
+
+TEST(HttpInput, RedirectsThatCannotBeFollowed)
+{
+    const struct {
+        const char* location;
+        int result;
+    } cases[] = {
+        {"Location:", CV_ERROR_INVALID_HTTP_REPLY},
+        {"Location: ftp://127.0.0.1/a.mp3", CV_ERROR_UNSUPPORTED_URL_SCHEME},
+        {"Location: HTTP://127.0.0.1/a.mp3", CV_ERROR_UNSUPPORTED_URL_SCHEME},
+        {"Location: http://127.0.0.1:0/a.mp3", CV_ERROR_INVALID_URL_SYNTAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        ScriptedServer server({{{http_head("HTTP/1.0 302 Found", {c.location})}}});
+        NetInputHarness net;
+        EXPECT_EQ(net.open(url_of(server)), c.result);
+        EXPECT_EQ(net.input()->stream, nullptr);
+    }
+}
+
+TEST(HttpInput, RedirectLoopEnds)
+{
+    std::vector<std::vector<ServerStep>> scripts(12, {{http_head("HTTP/1.0 302 Found", {"Location: /again"})}});
+    ScriptedServer server(scripts);
+    NetInputHarness net;
+    EXPECT_EQ(net.open(url_of(server)), CV_ERROR_HTTP);
+    EXPECT_EQ(net.count("http redirect, new location"), 11);
+    EXPECT_EQ(net.count("too many http redirects"), 1);
+    EXPECT_EQ(net.input()->stream, nullptr);
+}
+
+TEST(HttpInput, LocationOnlyFollowedOnRedirectsAndInItsOwnSpelling)
+{
+    std::string body = pattern_bytes(0, 17000);
+    const char* const heads[] = {"HTTP/1.0 200 OK\r\nLocation: http://127.0.0.1:1/x\r\n\r\n",
+                                 "HTTP/1.0 302 Found\r\nlocation: http://127.0.0.1:1/x\r\n\r\n"};
+    for (const char* head : heads) {
+        SCOPED_TRACE(head);
+        ScriptedServer server({{{head + body}}});
+        NetInputHarness net;
+        ASSERT_EQ(net.open(url_of(server)), 0);
+        EXPECT_EQ(net.count("http redirect, new location"), 0);
+        std::string got;
+        EXPECT_TRUE(net.read_all(&got));
+        EXPECT_EQ(got, body);
+    }
+}
+
+TEST(HttpInput, LongReplyLinesAreReadInPiecesAndKeptApart)
+{
+    std::string body = pattern_bytes(0, 17000);
+    std::string head = "HTTP/1.0 200 " + std::string(300, 'O') + "\r\n" +
+                       "X-Exact: " + std::string(128 - 9, 'e') + "\r\n" +   // fills a piece exactly
+                       "X-Long: " + std::string(5000, 'l') + "Content-Length: 9\r\n" +
+                       "Content-Length: 17000\r\n\r\n";
+    ScriptedServer server({{{head + body}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    EXPECT_EQ(net_input_get_size(net.input()), 17000);
+    EXPECT_EQ(net.count("http header"), 4);
+    for (const NetReport& r : net.reports)
+        EXPECT_LT(r.detail.size(), static_cast<size_t>(NET_LINE_SIZE));
+    std::string got;
+    EXPECT_TRUE(net.read_all(&got));
+    EXPECT_EQ(got, body);
+}
+
+TEST(HttpInput, NamesWithLineBreaksAreRefused)
+{
+    ScriptedServer server({});
+    NetInputHarness net;
+    EXPECT_EQ(net.open(url_of(server, "/a\r\nX-Injected: 1")), CV_ERROR_INVALID_URL_SYNTAX);
+    EXPECT_EQ(net.count("connecting"), 0);
+}
+
+TEST(HttpInput, ConnectFailureIsReported)
+{
+    int port = 0;
+    int fd = loopback_listen(&port);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    NetInputHarness net;
+    EXPECT_EQ(net.open("http://127.0.0.1:" + std::to_string(port) + "/"), CV_ERROR_CONNECTION_REFUSED);
+    EXPECT_EQ(net.detail("connection failed"), "connection refused");
+}
+
+TEST(HttpInput, SilentServerTimesOut)
+{
+    ScriptedServer server({{{"", 12000}}});
+    NetInputHarness net;
+    EXPECT_EQ(net.open(url_of(server)), CV_ERROR_TIMEOUT);
+    EXPECT_EQ(net.input()->stream, nullptr);
+}
+
+}  // namespace
