@@ -334,7 +334,11 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
         line += 4;
     }
 
-    // Lines not written are zero.
+    // Lines not written are zero: from the current line of a long band, from
+    // the end of the current band of a short one.
+    const Segment& last = seg[cur.index];
+    state->layer3.nonzero_lines[channel] =
+        last.step == 1 ? cur.pos : 3 * ((last.position - last.position % 3) / 3 + last.width);
     for (;;) {
         for (; cur.left > 0; cur.left--, cur.pos += cur.step)
             xr[cur.pos] = 0.0f;
@@ -374,20 +378,25 @@ void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left,
             SynthFilter* filter = left ? left : right;
             decode_spectrum(bs, state, gr, 0);
             layer3_antialias(state, gr, 0);
-            layer3_imdct(c0, &l3->granule[gr][0]);
+            layer3_imdct(c0, &l3->granule[gr][0], layer3_zero_subband(l3->nonzero_lines[0]));
             if (filter)
                 synthesize(filter, c0);
             continue;
         }
         decode_spectrum(bs, state, gr, 0);
         decode_spectrum(bs, state, gr, 1);
-        if (l3->ms_stereo)
+        if (l3->ms_stereo) {
             layer3_ms_stereo(c0, c1);
+            int n = l3->nonzero_lines[0] > l3->nonzero_lines[1] ? l3->nonzero_lines[0] : l3->nonzero_lines[1];
+            l3->nonzero_lines[0] = l3->nonzero_lines[1] = n;
+        }
+        const int zero0 = layer3_zero_subband(l3->nonzero_lines[0]);
+        const int zero1 = layer3_zero_subband(l3->nonzero_lines[1]);
         if (left && right && left != right) {
             layer3_antialias(state, gr, 0);
             layer3_antialias(state, gr, 1);
-            layer3_imdct(c0, &l3->granule[gr][0]);
-            layer3_imdct(c1, &l3->granule[gr][1]);
+            layer3_imdct(c0, &l3->granule[gr][0], zero0);
+            layer3_imdct(c1, &l3->granule[gr][1], zero1);
             for (int t = 0; t < 18; t++) {
                 left->subbands = c0->hybrid[t];
                 synth_frame(left);
@@ -397,8 +406,8 @@ void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left,
         } else if (left && left == right) {
             layer3_antialias(state, gr, 0);
             layer3_antialias(state, gr, 1);
-            layer3_imdct(c0, &l3->granule[gr][0]);
-            layer3_imdct(c1, &l3->granule[gr][1]);
+            layer3_imdct(c0, &l3->granule[gr][0], zero0);
+            layer3_imdct(c1, &l3->granule[gr][1], zero1);
             for (int t = 0; t < 18; t++) {
                 layer3_mix_channels(c0, c1, t);
                 left->subbands = c0->hybrid[t];
@@ -408,7 +417,7 @@ void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left,
             // Only the selected channel needs the rest of the filter bank.
             int ch = left ? 0 : 1;
             layer3_antialias(state, gr, ch);
-            layer3_imdct(&l3->channel[ch], &l3->granule[gr][ch]);
+            layer3_imdct(&l3->channel[ch], &l3->granule[gr][ch], ch ? zero1 : zero0);
             synthesize(left ? left : right, &l3->channel[ch]);
         }
     }

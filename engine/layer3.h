@@ -49,6 +49,7 @@ struct Layer3State {
     int granule_count;          // 2 MPEG-1, 1 MPEG-2
     int ms_stereo;
     int intensity_stereo;
+    int nonzero_lines[2];       // per channel: every line of `xr` from here on is zero
     ChannelBlock channel[2];
 };
 
@@ -86,6 +87,10 @@ void layer3_ms_stereo(ChannelBlock* left, ChannelBlock* right);
 void layer3_antialias(LayerState* state, int granule, int channel);
 void imdct_long(ChannelBlock* block, int subband, int block_type);
 void imdct_short(ChannelBlock* block, int subband);
-// IMDCT of all 32 subbands of a channel by the granule's block type.
-void layer3_imdct(ChannelBlock* block, const GranuleInfo* info);
+// IMDCT of the 32 subbands of a channel by the granule's block type; the
+// subbands from `zero_from` on have an all-zero spectrum.
+void layer3_imdct(ChannelBlock* block, const GranuleInfo* info, int zero_from);
+// The first subband whose spectrum is zero after alias reduction, for a
+// spectrum that is zero from line `nonzero_lines` on.
+int layer3_zero_subband(int nonzero_lines);
 void layer3_mix_channels(ChannelBlock* left, const ChannelBlock* right, int time_slot);

@@ -3,6 +3,10 @@
 // frequency inversion, and the channel mix of the MIX output setting.
 #include <math.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "layer3.h"
 #include "layer_state.h"
 
@@ -79,6 +83,113 @@ inline void kernel9(const float* a, float* E)
     E[4] = a[0] - a[4] + a[8] - a[12] + a[16];
 }
 
+
+#if defined(__SSE2__)
+
+// The long IMDCT of four adjacent subbands at once (one per lane): the same
+// algorithm as imdct_long, on the subbands' values transposed into vectors.
+struct ImdctVectors {
+    __m128 window[4][36];  // lanes: even, odd, even, odd subband windows
+    __m128 cos9[9][5];
+    __m128 twiddle36[9];
+    ImdctVectors()
+    {
+        for (int bt = 0; bt < 4; bt++)
+            for (int i = 0; i < 36; i++)
+                window[bt][i] = _mm_setr_ps(imdct.window[bt][0][i], imdct.window[bt][1][i], imdct.window[bt][0][i],
+                                            imdct.window[bt][1][i]);
+        for (int l = 0; l < 9; l++)
+            for (int q = 0; q < 5; q++)
+                cos9[l][q] = _mm_set1_ps(imdct.cos9[l][q]);
+        for (int q = 0; q < 9; q++)
+            twiddle36[q] = _mm_set1_ps(imdct.twiddle36[q]);
+    }
+};
+const ImdctVectors imdct_vectors;
+
+// Rows r..r+3 (18 floats apart) of `in`, columns 0..17, as 18 vectors
+// (vector k = column k of the four rows).
+inline void transpose_in(const float* in, __m128* v)
+{
+    for (int k = 0; k < 16; k += 4) {
+        __m128 r0 = _mm_loadu_ps(in + k), r1 = _mm_loadu_ps(in + 18 + k);
+        __m128 r2 = _mm_loadu_ps(in + 36 + k), r3 = _mm_loadu_ps(in + 54 + k);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        v[k] = r0;
+        v[k + 1] = r1;
+        v[k + 2] = r2;
+        v[k + 3] = r3;
+    }
+    __m128 a = _mm_unpacklo_ps(_mm_castpd_ps(_mm_load_sd((const double*)(in + 16))),
+                               _mm_castpd_ps(_mm_load_sd((const double*)(in + 34))));
+    __m128 b = _mm_unpacklo_ps(_mm_castpd_ps(_mm_load_sd((const double*)(in + 52))),
+                               _mm_castpd_ps(_mm_load_sd((const double*)(in + 70))));
+    v[16] = _mm_movelh_ps(a, b);
+    v[17] = _mm_movehl_ps(b, a);
+}
+
+// The inverse of transpose_in.
+inline void transpose_out(float* out, const __m128* v)
+{
+    for (int k = 0; k < 16; k += 4) {
+        __m128 r0 = v[k], r1 = v[k + 1], r2 = v[k + 2], r3 = v[k + 3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(out + k, r0);
+        _mm_storeu_ps(out + 18 + k, r1);
+        _mm_storeu_ps(out + 36 + k, r2);
+        _mm_storeu_ps(out + 54 + k, r3);
+    }
+    __m128 a = _mm_unpacklo_ps(v[16], v[17]);  // rows 0 and 1
+    __m128 b = _mm_unpackhi_ps(v[16], v[17]);  // rows 2 and 3
+    _mm_storel_pi((__m64*)(out + 16), a);
+    _mm_storeh_pi((__m64*)(out + 34), a);
+    _mm_storel_pi((__m64*)(out + 52), b);
+    _mm_storeh_pi((__m64*)(out + 70), b);
+}
+
+// kernel9 on vectors.
+inline void kernel9_4(const __m128* a, __m128* E)
+{
+    const ImdctVectors& d = imdct_vectors;
+    for (int q = 0; q < 4; q++) {
+        __m128 even = _mm_add_ps(_mm_add_ps(a[0], _mm_mul_ps(a[4], d.cos9[2][q])),
+                                 _mm_add_ps(_mm_mul_ps(a[8], d.cos9[4][q]),
+                                            _mm_add_ps(_mm_mul_ps(a[12], d.cos9[6][q]), _mm_mul_ps(a[16], d.cos9[8][q]))));
+        __m128 odd = _mm_add_ps(_mm_add_ps(_mm_mul_ps(a[2], d.cos9[1][q]), _mm_mul_ps(a[6], d.cos9[3][q])),
+                                _mm_add_ps(_mm_mul_ps(a[10], d.cos9[5][q]), _mm_mul_ps(a[14], d.cos9[7][q])));
+        E[q] = _mm_add_ps(even, odd);
+        E[8 - q] = _mm_sub_ps(even, odd);
+    }
+    E[4] = _mm_add_ps(_mm_sub_ps(_mm_add_ps(a[0], a[8]), _mm_add_ps(a[4], a[12])), a[16]);
+}
+
+// Long IMDCT of subbands sb..sb+3 (sb a multiple of 4), all of one block type.
+static void imdct_long4(ChannelBlock* block, int sb, int block_type)
+{
+    __m128 x[18], ov[18];
+    transpose_in(block->xr + 18 * sb, x);
+    transpose_in(block->overlap[sb], ov);
+    for (int k = 17; k > 0; k--)
+        x[k] = _mm_add_ps(x[k], x[k - 1]);
+    for (int k = 17; k > 2; k -= 2)
+        x[k] = _mm_add_ps(x[k], x[k - 2]);
+    __m128 even[9], odd[9];
+    kernel9_4(x, even);
+    kernel9_4(x + 1, odd);
+    const __m128* w = imdct_vectors.window[block_type];
+    for (int q = 0; q < 9; q++) {
+        __m128 t = _mm_mul_ps(odd[q], imdct_vectors.twiddle36[q]);
+        __m128 d = _mm_sub_ps(even[q], t);
+        __m128 s = _mm_add_ps(even[q], t);
+        _mm_store_ps(&block->hybrid[8 - q][sb], _mm_add_ps(_mm_mul_ps(d, w[8 - q]), ov[8 - q]));
+        _mm_store_ps(&block->hybrid[9 + q][sb], _mm_add_ps(_mm_mul_ps(d, w[9 + q]), ov[9 + q]));
+        ov[8 - q] = _mm_mul_ps(s, w[26 - q]);
+        ov[9 + q] = _mm_mul_ps(s, w[27 + q]);
+    }
+    transpose_out(block->overlap[sb], ov);
+}
+
+#endif
 }  // namespace
 
 void layer3_ms_stereo(ChannelBlock* left, ChannelBlock* right)
@@ -101,6 +212,10 @@ void layer3_antialias(LayerState* state, int granule, int channel)
         boundaries = gi->mixed_block_flag ? 1 : 0;
     else
         boundaries = 31;
+    // Boundaries above the non-zero lines have zeros on both sides.
+    int needed = state->layer3.nonzero_lines[channel] / 18 + 1;
+    if (boundaries > needed)
+        boundaries = needed;
     for (int sb = 0; sb < boundaries; sb++) {
         float* lo = xr + 18 * sb + 17;
         float* hi = xr + 18 * sb + 18;
@@ -174,7 +289,25 @@ void imdct_short(ChannelBlock* block, int subband)
     }
 }
 
-void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi)
+int layer3_zero_subband(int nonzero_lines)
+{
+    // One subband more than the non-zero lines reach: alias reduction spreads
+    // the last of them across the boundary.
+    int sb = (nonzero_lines + 17) / 18 + 1;
+    return sb < 32 ? sb : 32;
+}
+
+// The IMDCT of an all-zero spectrum: the overlap alone.
+static void imdct_zero(ChannelBlock* block, int subband)
+{
+    float* overlap = block->overlap[subband];
+    for (int t = 0; t < 18; t++) {
+        block->hybrid[t][subband] = overlap[t];
+        overlap[t] = 0.0f;
+    }
+}
+
+void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
 {
     int sb = 0;
     // The two lowest subbands of a granule with mixed_block_flag take the
@@ -185,13 +318,23 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi)
         imdct_long(block, 1, 0);
         sb = 2;
     }
+    if (zero_from < sb)
+        zero_from = sb;
     if (gi->block_type == 2) {
-        for (; sb < 32; sb++)
+        for (; sb < zero_from; sb++)
             imdct_short(block, sb);
-        return;
+    } else {
+#if defined(__SSE2__)
+        for (; sb & 3; sb++)
+            imdct_long(block, sb, sb < 2 ? 0 : gi->block_type);
+        for (; sb < zero_from; sb += 4)
+            imdct_long4(block, sb, gi->block_type);
+#endif
+        for (; sb < zero_from; sb++)
+            imdct_long(block, sb, gi->block_type);
     }
     for (; sb < 32; sb++)
-        imdct_long(block, sb, gi->block_type);
+        imdct_zero(block, sb);
 }
 
 void layer3_mix_channels(ChannelBlock* left, const ChannelBlock* right, int time_slot)

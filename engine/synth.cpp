@@ -4,6 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Butterfly factors of the fast DCT: for a transform of size N,
@@ -132,10 +136,10 @@ void synth_reset(SynthFilter* f)
     f->offset = 0;
 }
 
-void synth_dct32(SynthFilter* f)
+// Stores the matrixing result V, from the DCT-II X of the subband samples,
+// in column `offset` of both buffers.
+static void store_columns(SynthFilter* f, const float* X)
 {
-    float X[32];
-    Dct<32>::run(f->subbands, X);
     float* cur = f->current;
     float* other = f->current == f->buffers[0] ? f->buffers[1] : f->buffers[0];
     int o = f->offset;
@@ -147,6 +151,201 @@ void synth_dct32(SynthFilter* f)
     cur[256 + o] = 0.0f;
     other[256 + o] = -X[0];
 }
+
+#if defined(__SSE2__)
+
+namespace {
+
+// The 8-point DCT-II as a matrix: column k holds cos(pi n (2k + 1) / 16) for
+// n = 0..3 (lo) and 4..7 (hi); and the butterfly factors as vectors.
+struct DctVectors {
+    __m128 lo[8], hi[8];
+    __m128 f32[4], f16[2];
+    DctVectors()
+    {
+        for (int k = 0; k < 8; k++) {
+            float c[8];
+            for (int n = 0; n < 8; n++)
+                c[n] = (float)cos(M_PI * n * (2 * k + 1) / 16.0);
+            lo[k] = _mm_loadu_ps(c);
+            hi[k] = _mm_loadu_ps(c + 4);
+        }
+        for (int j = 0; j < 4; j++)
+            f32[j] = _mm_loadu_ps(dct_factors.n32 + 4 * j);
+        for (int j = 0; j < 2; j++)
+            f16[j] = _mm_loadu_ps(dct_factors.n16 + 4 * j);
+    }
+};
+const DctVectors dct_vectors;
+
+inline __m128 reverse(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+}
+
+// 8-point DCT-II of x0 (values 0..3) and x1 (4..7) into y0, y1.
+inline void dct8(__m128 x0, __m128 x1, __m128* y0, __m128* y1)
+{
+    const DctVectors& d = dct_vectors;
+#define DCT8_TERM(v, lane, k)                                                       \
+    {                                                                               \
+        __m128 s = _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));       \
+        lo = _mm_add_ps(lo, _mm_mul_ps(s, d.lo[k]));                                \
+        hi = _mm_add_ps(hi, _mm_mul_ps(s, d.hi[k]));                                \
+    }
+    __m128 s0 = _mm_shuffle_ps(x0, x0, 0);
+    __m128 lo = _mm_mul_ps(s0, d.lo[0]), hi = _mm_mul_ps(s0, d.hi[0]);
+    DCT8_TERM(x0, 1, 1)
+    DCT8_TERM(x0, 2, 2)
+    DCT8_TERM(x0, 3, 3)
+    DCT8_TERM(x1, 0, 4)
+    DCT8_TERM(x1, 1, 5)
+    DCT8_TERM(x1, 2, 6)
+    DCT8_TERM(x1, 3, 7)
+#undef DCT8_TERM
+    *y0 = lo;
+    *y1 = hi;
+}
+
+// From the transform E of the sums and O of the scaled differences of a
+// DCT-II of size 4n (n vectors each): X[2m] = E[m], X[2m + 1] = O[m] + O[m + 1].
+inline void lee_combine(const __m128* E, const __m128* O, int n, __m128* X)
+{
+    for (int j = 0; j < n; j++) {
+        __m128 next = j + 1 < n ? O[j + 1] : _mm_setzero_ps();
+        __m128 t = _mm_move_ss(O[j], next);  // O[4j+4], O[4j+1], O[4j+2], O[4j+3]
+        __m128 odd = _mm_add_ps(O[j], _mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 3, 2, 1)));
+        X[2 * j] = _mm_unpacklo_ps(E[j], odd);
+        X[2 * j + 1] = _mm_unpackhi_ps(E[j], odd);
+    }
+}
+
+// 16-point DCT-II of x[0..3] by Lee's factorisation into two 8-point ones.
+inline void dct16(const __m128* x, __m128* X)
+{
+    __m128 sums[2], diffs[2], E[2], O[2];
+    for (int j = 0; j < 2; j++) {
+        __m128 mirror = reverse(x[3 - j]);
+        sums[j] = _mm_add_ps(x[j], mirror);
+        diffs[j] = _mm_mul_ps(_mm_sub_ps(x[j], mirror), dct_vectors.f16[j]);
+    }
+    dct8(sums[0], sums[1], &E[0], &E[1]);
+    dct8(diffs[0], diffs[1], &O[0], &O[1]);
+    lee_combine(E, O, 2, X);
+}
+
+}  // namespace
+
+void synth_dct32(SynthFilter* f)
+{
+    const float* S = f->subbands;
+    __m128 sums[4], diffs[4], E[4], O[4];
+    for (int j = 0; j < 4; j++) {
+        __m128 x = _mm_loadu_ps(S + 4 * j);
+        __m128 mirror = reverse(_mm_loadu_ps(S + 28 - 4 * j));
+        sums[j] = _mm_add_ps(x, mirror);
+        diffs[j] = _mm_mul_ps(_mm_sub_ps(x, mirror), dct_vectors.f32[j]);
+    }
+    dct16(sums, E);
+    dct16(diffs, O);
+    alignas(16) float X[32];
+    __m128 out[8];
+    lee_combine(E, O, 4, out);
+    for (int j = 0; j < 8; j++)
+        _mm_store_ps(X + 4 * j, out[j]);
+    store_columns(f, X);
+}
+
+#else
+
+void synth_dct32(SynthFilter* f)
+{
+    float X[32];
+    Dct<32>::run(f->subbands, X);
+    store_columns(f, X);
+}
+
+#endif
+
+#if defined(__SSE2__)
+
+// Sums of four vectors, lane i = the sum of v_i's lanes.
+static inline __m128 sum4(__m128 v0, __m128 v1, __m128 v2, __m128 v3)
+{
+    __m128 t0 = _mm_unpacklo_ps(v0, v1), t1 = _mm_unpackhi_ps(v0, v1);
+    __m128 t2 = _mm_unpacklo_ps(v2, v3), t3 = _mm_unpackhi_ps(v2, v3);
+    __m128 a = _mm_add_ps(t0, t1), b = _mm_add_ps(t2, t3);
+    return _mm_add_ps(_mm_movelh_ps(a, b), _mm_movehl_ps(b, a));
+}
+
+// Rounds four sums to nearest (ties to even, the default rounding mode),
+// clips them to 16 bits and stores them `stride` samples apart.
+static inline int16_t* store4(__m128 sums, int16_t* out, int stride)
+{
+    __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(sums), _mm_setzero_si128());
+    out[0] = (int16_t)_mm_extract_epi16(packed, 0);
+    out[stride] = (int16_t)_mm_extract_epi16(packed, 1);
+    out[2 * stride] = (int16_t)_mm_extract_epi16(packed, 2);
+    out[3 * stride] = (int16_t)_mm_extract_epi16(packed, 3);
+    return out + 4 * stride;
+}
+
+// Window slice w (16 coefficients) times buffer row v.
+static inline __m128 dot16(const float* w, const float* v)
+{
+    __m128 a = _mm_mul_ps(_mm_loadu_ps(w), _mm_load_ps(v));
+    __m128 b = _mm_mul_ps(_mm_loadu_ps(w + 4), _mm_load_ps(v + 4));
+    a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(w + 8), _mm_load_ps(v + 8)));
+    b = _mm_add_ps(b, _mm_mul_ps(_mm_loadu_ps(w + 12), _mm_load_ps(v + 12)));
+    return _mm_add_ps(a, b);
+}
+
+// Window slice w with alternating signs (mask) times buffer row v reversed.
+static inline __m128 dot16_reversed(const float* w, const float* v, __m128 mask)
+{
+    __m128 a = _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w), mask), _mm_shuffle_ps(_mm_load_ps(v + 12), _mm_load_ps(v + 12), 0x1B));
+    __m128 b = _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w + 4), mask), _mm_shuffle_ps(_mm_load_ps(v + 8), _mm_load_ps(v + 8), 0x1B));
+    a = _mm_add_ps(a, _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w + 8), mask),
+                                 _mm_shuffle_ps(_mm_load_ps(v + 4), _mm_load_ps(v + 4), 0x1B)));
+    b = _mm_add_ps(b, _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w + 12), mask), _mm_shuffle_ps(_mm_load_ps(v), _mm_load_ps(v), 0x1B)));
+    return _mm_add_ps(a, b);
+}
+
+void synth_window(SynthFilter* f)
+{
+    const float* c = f->current;
+    const float* T = synthesis_window;
+    const int o = f->offset;
+    const int stride = f->stride;
+    int16_t* out = f->output;
+
+    // Samples 0 to 15: row n of the buffer with row n of the window rotated
+    // by the offset.
+    for (int n = 0; n < 16; n += 4) {
+        __m128 s = sum4(dot16(T + 32 * n + 16 - o, c + 16 * n), dot16(T + 32 * (n + 1) + 16 - o, c + 16 * (n + 1)),
+                        dot16(T + 32 * (n + 2) + 16 - o, c + 16 * (n + 2)),
+                        dot16(T + 32 * (n + 3) + 16 - o, c + 16 * (n + 3)));
+        out = store4(s, out, stride);
+    }
+    // Samples 17 + m (m = 0..14): row 15 - m of the buffer reversed, with the
+    // signs (-1)^(k + 1) in buffer A and (-1)^k in buffer B.
+    const __m128 minus = _mm_set1_ps(-0.0f);
+    const __m128 mask = c == f->buffers[0] ? _mm_unpacklo_ps(minus, _mm_setzero_ps())
+                                           : _mm_unpacklo_ps(_mm_setzero_ps(), minus);
+    // Sample 16 is row 16 of the buffer: the columns that the standard's sum
+    // skips hold the zeros of V[16], so the full row gives the same sum.
+    for (int i = 0; i < 16; i += 4) {
+        __m128 d[4];
+        for (int j = 0; j < 4; j++) {
+            int m = i + j - 1;
+            d[j] = m < 0 ? dot16(T + 528 - o, c + 256) : dot16_reversed(T + 480 + o - 32 * m, c + 16 * (15 - m), mask);
+        }
+        out = store4(sum4(d[0], d[1], d[2], d[3]), out, stride);
+    }
+    f->output = out;
+}
+
+#else
 
 void synth_window(SynthFilter* f)
 {
@@ -191,6 +390,8 @@ void synth_window(SynthFilter* f)
     }
     f->output = out;
 }
+
+#endif
 
 void synth_frame(SynthFilter* f)
 {

@@ -257,9 +257,26 @@ double iso_window(int block_type, int i)
     }
 }
 
+// Runs the IMDCT of one subband, or with `whole` of the granule (which
+// takes the subbands four at a time where it can).
+void run_imdct(ChannelBlock* block, int sb, int block_type, bool whole)
+{
+    if (whole) {
+        GranuleInfo gi = {};
+        gi.window_switching_flag = block_type != 0;
+        gi.block_type = block_type;
+        layer3_imdct(block, &gi, 32);
+    } else if (block_type == 2) {
+        imdct_short(block, sb);
+    } else {
+        imdct_long(block, sb, block_type);
+    }
+}
+
 TEST(Layer3Imdct, LongAndShortMatchTheDirectTransforms)
 {
     srand(3);
+    for (bool whole : {false, true})
     for (int block_type : {0, 1, 2, 3}) {
         for (int sb : {0, 1, 6, 31}) {
             ChannelBlock block;
@@ -270,8 +287,8 @@ TEST(Layer3Imdct, LongAndShortMatchTheDirectTransforms)
                 overlap[k] = block.overlap[sb][k] = (float)((rand() % 2001 - 1000) / 1000.0);
             }
             double y[36] = {0};
+            run_imdct(&block, sb, block_type, whole);
             if (block_type == 2) {
-                imdct_short(&block, sb);
                 for (int w = 0; w < 3; w++)
                     for (int i = 0; i < 12; i++) {
                         double sum = 0;
@@ -280,7 +297,6 @@ TEST(Layer3Imdct, LongAndShortMatchTheDirectTransforms)
                         y[6 + 6 * w + i] += sum * std::sin(M_PI / 12 * (i + 0.5));
                     }
             } else {
-                imdct_long(&block, sb, block_type);
                 for (int i = 0; i < 36; i++) {
                     double sum = 0;
                     for (int k = 0; k < 18; k++)
@@ -310,12 +326,12 @@ TEST(Layer3Imdct, MixedBlockLowSubbandsAreLongBlocks)
     gi.window_switching_flag = 1;
     gi.block_type = 2;
     gi.mixed_block_flag = 1;
-    layer3_imdct(&mixed, &gi);
+    layer3_imdct(&mixed, &gi, 32);
     GranuleInfo long_gi = {};
-    layer3_imdct(&normal, &long_gi);
+    layer3_imdct(&normal, &long_gi, 32);
     for (int t = 0; t < 18; t++)
         for (int sb = 0; sb < 2; sb++)
-            EXPECT_EQ(mixed.hybrid[t][sb], normal.hybrid[t][sb]);
+            EXPECT_NEAR(mixed.hybrid[t][sb], normal.hybrid[t][sb], 2e-5);
 }
 
 }  // namespace
