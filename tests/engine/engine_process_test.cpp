@@ -324,6 +324,46 @@ TEST_F(EngineProcessTest, PluginsLoadThroughTheRegisterCommands)
     EXPECT_EQ(bytes % 2304, 0u);  // one mu-law byte per sample
 }
 
+// A message that does not decode is reported on the engine's standard error
+// and executes nothing; the engine goes on with the next command.
+TEST(EngineProcessReceive, UndecodableMessagePrintsTheReceiveErrorAndGoesOn)
+{
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    int saved = dup(2);
+    dup2(err[1], 2);
+    ControlChannel* channel = nullptr;
+    int created = control_create(&channel);
+    dup2(saved, 2);
+    close(saved);
+    close(err[1]);
+    ASSERT_EQ(created, 0);
+    NoteReader reader(channel);
+    Note note;
+    ASSERT_TRUE(reader.next(&note));
+    EXPECT_EQ(note.message.code, CV_MSG_NOTIFY_READY);
+
+    const unsigned char bad[3] = {0x00, 0x00, 0x02};  // code 0
+    ASSERT_EQ(write(channel->write_fd, bad, sizeof bad), 3);
+    ASSERT_EQ(control_message_send(channel, CV_MSG_COMMAND_PING, 42), 0);
+    std::vector<Note> notes = reader.until_reply(CV_MSG_COMMAND_PING);
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_ACK}));
+    ASSERT_EQ(control_message_send(channel, CV_MSG_COMMAND_EXIT), 0);
+    reader.until(CV_MSG_NOTIFY_EXITED);
+    int status = -1;
+    waitpid(channel->pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(err[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(err[0]);
+    EXPECT_EQ(text, "DTHREAD: error in message_get [-306]\n");
+    control_destroy(channel);
+}
+
 TEST_F(EngineProcessTest, ClosingTheCommandPipeEndsTheEngineAndCompletesTheOutput)
 {
     std::string wav = "wav:" + dir.path("closed.wav");
