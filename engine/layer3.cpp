@@ -137,18 +137,98 @@ void layer3_read_side_info_mpeg2(BitStream* bs, LayerState* state)
 
 namespace {
 
-// Reads bits straight from the word buffer by absolute bit position.
-struct BitReader {
+// Reads the word buffer through a 64-bit cache whose top bits are the next
+// ones of the stream. After refill() at least 33 bits are cached.
+struct BitCache {
     const unsigned int* words;
-    int pos;
+    const unsigned int* next;  // next word to load
+    unsigned long long cache;
+    int bits;                  // valid bits at the top of `cache`
 
-    // The 32 bits from `pos` on (the buffer's guard words make the second read safe).
-    inline unsigned int peek() const
+    BitCache(const unsigned int* w, int pos) : words(w)
     {
-        unsigned long long two = (unsigned long long)words[pos >> 5] << 32 | words[(pos >> 5) + 1];
-        return (unsigned int)((two << (pos & 31)) >> 32);
+        const unsigned int* p = w + (pos >> 5);
+        cache = ((unsigned long long)p[0] << 32 | p[1]) << (pos & 31);
+        bits = 64 - (pos & 31);
+        next = p + 2;
+    }
+    inline void refill()
+    {
+        if (bits <= 32) {
+            cache |= (unsigned long long)*next++ << (32 - bits);
+            bits += 32;
+        }
+    }
+    inline unsigned int top() const { return (unsigned int)(cache >> 32); }
+    inline void skip(int n)
+    {
+        cache <<= n;
+        bits -= n;
+    }
+    // Bit position of the next unread bit, from the start of `words`.
+    inline int position() const { return (int)(next - words) * 32 - bits; }
+};
+
+// First-level look-up of a Huffman tree by the next 8 bits: a code of at most
+// 8 bits gives its leaf | length << 16; a longer one the tree entry reached
+// after 8 bits, | 0x80000000. Built from the trees at start-up.
+enum { LOOKUP_BITS = 8 };
+
+struct HuffmanLookup {
+    int entry[34][1 << LOOKUP_BITS];  // tables 0..31, count1 A and B
+    HuffmanLookup()
+    {
+        for (int t = 0; t < 34; t++) {
+            const int16_t* tree = t < 32 ? huffman_tables[t].tree : count1_trees[t - 32];
+            for (int prefix = 0; prefix < (1 << LOOKUP_BITS); prefix++) {
+                int i = 0, n = 0;
+                while (tree[i] < 0 && n < LOOKUP_BITS) {
+                    int bit = (prefix >> (LOOKUP_BITS - 1 - n)) & 1;
+                    i += 1 + (bit ? -tree[i] : 0);
+                    n++;
+                }
+                entry[t][prefix] = tree[i] >= 0 ? tree[i] | n << 16 : (int)(0x80000000u | (unsigned)i);
+            }
+        }
     }
 };
+const HuffmanLookup huffman_lookup;
+
+// Decodes one code word of tree `t` (its look-up `lookup`) from the cache.
+inline int decode_code(BitCache& bc, const int* lookup, const int16_t* tree)
+{
+    int e = lookup[bc.top() >> (32 - LOOKUP_BITS)];
+    if (e >= 0) {
+        bc.skip(e >> 16);
+        return e & 0xFFFF;
+    }
+    // Longer codes: walk the tree on from where the look-up stopped.
+    bc.skip(LOOKUP_BITS);
+    const int16_t* node = tree + (e & 0xFFFF);
+    int v;
+    while ((v = *node) < 0) {
+        node += 1 + ((long long)bc.cache < 0 ? -v : 0);
+        bc.skip(1);
+    }
+    return v;
+}
+
+// A requantized line: escape bits for 15 with linbits, then the sign bit of a
+// non-zero value.
+inline float line_value(BitCache& bc, int x, int linbits, float mult)
+{
+    if (!x)
+        return 0.0f;
+    if (x == 15 && linbits) {
+        x += (int)(bc.top() >> (32 - linbits));
+        bc.skip(linbits);
+    }
+    float value = pow43_table[x] * mult;
+    if ((long long)bc.cache < 0)
+        value = -value;
+    bc.skip(1);
+    return value;
+}
 
 // One stretch of `xr` that shares a multiplier: a long band, or one window of
 // a short band (lines `step` positions apart).
@@ -222,51 +302,17 @@ struct SegmentCursor {
     }
 };
 
-// Decodes one code word from the bits at the top of *v (shifting them out
-// and counting them into *used); returns the leaf value.
-inline int walk_tree(const int16_t* tree, unsigned int* v, int* used)
-{
-    unsigned int bits = *v;
-    int e, n = 0;
-    while ((e = *tree) < 0) {
-        tree += 1 + ((int)bits < 0 ? -e : 0);
-        bits <<= 1;
-        n++;
-    }
-    *v = bits;
-    *used += n;
-    return e;
-}
-
-// A requantized line: escape bits for 15 with linbits, then the sign bit of a
-// non-zero value, taken from the top of *v.
-inline float line_value(int x, int linbits, float mult, unsigned int* v, int* used)
-{
-    if (!x)
-        return 0.0f;
-    unsigned int bits = *v;
-    if (x == 15 && linbits) {
-        x += (int)(bits >> (32 - linbits));
-        bits <<= linbits;
-        *used += linbits;
-    }
-    float value = pow43_table[x] * mult;
-    if ((int)bits < 0)
-        value = -value;
-    *v = bits << 1;
-    *used += 1;
-    return value;
-}
-
 }  // namespace
 
 void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, int channel)
 {
     const GranuleInfo* gi = &state->layer3.granule[granule][channel];
     float* xr = state->layer3.channel[channel].xr;
-    BitReader br = {bs->words, bitstream_tell(bs)};
-    const int end = br.pos + gi->part2_3_length - gi->part2_length;
-    const int limit = BITSTREAM_WORD_BYTES * 8;
+    const int start = bitstream_tell(bs);
+    const int end = start + gi->part2_3_length - gi->part2_length;
+    BitCache bc(bs->words, start);
+    // The cache may run two words ahead; every pair reads at most two more.
+    const unsigned int* const last_word = bs->words + BITSTREAM_WORD_BYTES / 4 + 2;
 
     Segment seg[40];
     int nseg = build_segments(state, gi, seg);
@@ -291,22 +337,20 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
 
     // Big-values region: pairs (x, y).
     for (int r = 0; r < 3; r++) {
-        const HuffmanTable* table = &huffman_tables[gi->table_select[r]];
-        const int linbits = table->linbits;
+        const int select = gi->table_select[r];
+        const int16_t* tree = huffman_tables[select].tree;
+        const int* lookup = huffman_lookup.entry[select];
+        const int linbits = huffman_tables[select].linbits;
         while (line < region_end[r]) {
             if (cur.left == 0)
                 cur.next();
-            if (br.pos > limit)
+            if (bc.next > last_word)
                 decoder_abort_frame(state->decoder);
-            unsigned int v = br.peek();
-            int used = 0;
-            int leaf = walk_tree(table->tree, &v, &used);
-            br.pos += used;
-            v = br.peek();
-            used = 0;
-            float fx = line_value(leaf >> 4, linbits, cur.mult, &v, &used);
-            float fy = line_value(leaf & 15, linbits, cur.mult, &v, &used);
-            br.pos += used;
+            bc.refill();
+            int leaf = decode_code(bc, lookup, tree);
+            bc.refill();
+            float fx = line_value(bc, leaf >> 4, linbits, cur.mult);
+            float fy = line_value(bc, leaf & 15, linbits, cur.mult);
             xr[cur.pos] = fx;
             xr[cur.pos + cur.step] = fy;
             cur.pos += 2 * cur.step;
@@ -316,21 +360,20 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
     }
 
     // Count1 region: quadruples (v, w, x, y) of values -1, 0, 1.
+    const int table = 32 + gi->count1table_select;
     const int16_t* tree = count1_trees[gi->count1table_select];
-    while (line + 4 <= 576 && br.pos < end) {
-        if (br.pos > limit)
+    while (line + 4 <= 576 && bc.position() < end) {
+        if (bc.next > last_word)
             decoder_abort_frame(state->decoder);
-        unsigned int v = br.peek();
-        int used = 0;
-        int leaf = walk_tree(tree, &v, &used);
+        bc.refill();
+        int leaf = decode_code(bc, huffman_lookup.entry[table], tree);
         for (int k = 0; k < 4; k++) {
             if (cur.left == 0)
                 cur.next();
-            xr[cur.pos] = line_value((leaf >> (3 - k)) & 1, 0, cur.mult, &v, &used);
+            xr[cur.pos] = line_value(bc, (leaf >> (3 - k)) & 1, 0, cur.mult);
             cur.pos += cur.step;
             cur.left--;
         }
-        br.pos += used;
         line += 4;
     }
 

@@ -15,7 +15,8 @@ namespace {
 // ISO 11172-3 Table 3-B.9, the alias reduction coefficients c[i], as
 // cs[i] = 1 / sqrt(1 + c^2) and ca[i] = c / sqrt(1 + c^2).
 struct AliasTables {
-    float cs[8], ca[8];
+    alignas(16) float cs[8];
+    alignas(16) float ca[8];
     AliasTables()
     {
         static const double c[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
@@ -189,6 +190,55 @@ static void imdct_long4(ChannelBlock* block, int sb, int block_type)
     transpose_out(block->overlap[sb], ov);
 }
 
+// Short IMDCT of subbands sb..sb+3 (sb a multiple of 4): imdct_short on vectors.
+static void imdct_short4(ChannelBlock* block, int sb)
+{
+    __m128 x[18], ov[18];
+    transpose_in(block->xr + 18 * sb, x);
+    transpose_in(block->overlap[sb], ov);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 out[36];
+    for (int i = 0; i < 36; i++)
+        out[i] = zero;
+    const __m128* w = imdct_vectors.window[2];
+    const __m128 c30 = _mm_set1_ps(0.866025404f), half = _mm_set1_ps(0.5f);
+    for (int win = 0; win < 3; win++) {
+        __m128 u[6];
+        for (int k = 0; k < 6; k++)
+            u[k] = x[3 * k + win];
+        for (int k = 5; k > 0; k--)
+            u[k] = _mm_add_ps(u[k], u[k - 1]);
+        u[5] = _mm_add_ps(u[5], u[3]);
+        u[3] = _mm_add_ps(u[3], u[1]);
+        __m128 even[3], odd[3];
+        __m128 e_mid = _mm_add_ps(u[0], _mm_mul_ps(u[4], half));
+        __m128 e_side = _mm_mul_ps(u[2], c30);
+        even[0] = _mm_add_ps(e_mid, e_side);
+        even[1] = _mm_sub_ps(u[0], u[4]);
+        even[2] = _mm_sub_ps(e_mid, e_side);
+        __m128 o_mid = _mm_add_ps(u[1], _mm_mul_ps(u[5], half));
+        __m128 o_side = _mm_mul_ps(u[3], c30);
+        odd[0] = _mm_add_ps(o_mid, o_side);
+        odd[1] = _mm_sub_ps(u[1], u[5]);
+        odd[2] = _mm_sub_ps(o_mid, o_side);
+        __m128* o = out + 6 + 6 * win;
+        for (int q = 0; q < 3; q++) {
+            __m128 t = _mm_mul_ps(odd[q], _mm_set1_ps(imdct.twiddle12[q]));
+            __m128 d = _mm_sub_ps(even[q], t);
+            __m128 s = _mm_add_ps(even[q], t);
+            o[2 - q] = _mm_add_ps(o[2 - q], _mm_mul_ps(d, w[2 - q]));
+            o[3 + q] = _mm_add_ps(o[3 + q], _mm_mul_ps(d, w[3 + q]));
+            o[8 - q] = _mm_add_ps(o[8 - q], _mm_mul_ps(s, w[8 - q]));
+            o[9 + q] = _mm_add_ps(o[9 + q], _mm_mul_ps(s, w[9 + q]));
+        }
+    }
+    for (int t = 0; t < 18; t++) {
+        _mm_store_ps(&block->hybrid[t][sb], _mm_add_ps(out[t], ov[t]));
+        ov[t] = out[t + 18];
+    }
+    transpose_out(block->overlap[sb], ov);
+}
+
 #endif
 }  // namespace
 
@@ -219,11 +269,25 @@ void layer3_antialias(LayerState* state, int granule, int channel)
     for (int sb = 0; sb < boundaries; sb++) {
         float* lo = xr + 18 * sb + 17;
         float* hi = xr + 18 * sb + 18;
+#if defined(__SSE2__)
+        // Lines 17 - i below the boundary and 18 + i above it, i = 0..7.
+        for (int i = 0; i < 8; i += 4) {
+            __m128 l = _mm_loadu_ps(lo - i - 3);
+            l = _mm_shuffle_ps(l, l, _MM_SHUFFLE(0, 1, 2, 3));
+            __m128 u = _mm_loadu_ps(hi + i);
+            __m128 cs = _mm_load_ps(alias.cs + i), ca = _mm_load_ps(alias.ca + i);
+            __m128 nl = _mm_sub_ps(_mm_mul_ps(l, cs), _mm_mul_ps(u, ca));
+            __m128 nu = _mm_add_ps(_mm_mul_ps(u, cs), _mm_mul_ps(l, ca));
+            _mm_storeu_ps(lo - i - 3, _mm_shuffle_ps(nl, nl, _MM_SHUFFLE(0, 1, 2, 3)));
+            _mm_storeu_ps(hi + i, nu);
+        }
+#else
         for (int i = 0; i < 8; i++) {
             float l = lo[-i], u = hi[i];
             lo[-i] = l * alias.cs[i] - u * alias.ca[i];
             hi[i] = u * alias.cs[i] + l * alias.ca[i];
         }
+#endif
     }
 }
 
@@ -321,6 +385,12 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
     if (zero_from < sb)
         zero_from = sb;
     if (gi->block_type == 2) {
+#if defined(__SSE2__)
+        for (; sb & 3; sb++)
+            imdct_short(block, sb);
+        for (; sb < zero_from; sb += 4)
+            imdct_short4(block, sb);
+#endif
         for (; sb < zero_from; sb++)
             imdct_short(block, sb);
     } else {

@@ -144,6 +144,7 @@ static void store_columns(SynthFilter* f, const float* X)
     float* other = f->current == f->buffers[0] ? f->buffers[1] : f->buffers[0];
     int o = f->offset;
     // V[k] = X[16 + k] and V[32 + k] = -X[16 - k] for k = 0..16 (V[16] = 0).
+#pragma GCC unroll 16
     for (int k = 0; k < 16; k++) {
         cur[16 * k + o] = X[16 + k];
         other[16 * k + o] = -X[16 - k];
@@ -321,6 +322,7 @@ void synth_window(SynthFilter* f)
 
     // Samples 0 to 15: row n of the buffer with row n of the window rotated
     // by the offset.
+#pragma GCC unroll 4
     for (int n = 0; n < 16; n += 4) {
         __m128 s = sum4(dot16(T + 32 * n + 16 - o, c + 16 * n), dot16(T + 32 * (n + 1) + 16 - o, c + 16 * (n + 1)),
                         dot16(T + 32 * (n + 2) + 16 - o, c + 16 * (n + 2)),
@@ -334,8 +336,10 @@ void synth_window(SynthFilter* f)
                                            : _mm_unpacklo_ps(_mm_setzero_ps(), minus);
     // Sample 16 is row 16 of the buffer: the columns that the standard's sum
     // skips hold the zeros of V[16], so the full row gives the same sum.
+#pragma GCC unroll 4
     for (int i = 0; i < 16; i += 4) {
         __m128 d[4];
+#pragma GCC unroll 4
         for (int j = 0; j < 4; j++) {
             int m = i + j - 1;
             d[j] = m < 0 ? dot16(T + 528 - o, c + 256) : dot16_reversed(T + 480 + o - 32 * m, c + 16 * (15 - m), mask);
