@@ -3,12 +3,12 @@
 // frequency inversion, and the channel mix of the MIX output setting.
 #include <math.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "layer3.h"
 #include "layer_state.h"
+
+#if OSTREL_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -85,7 +85,7 @@ inline void kernel9(const float* a, float* E)
 }
 
 
-#if defined(__SSE2__)
+#if OSTREL_SSE2
 
 // The long IMDCT of four adjacent subbands at once (one per lane): the same
 // algorithm as imdct_long, on the subbands' values transposed into vectors.
@@ -269,7 +269,7 @@ void layer3_antialias(LayerState* state, int granule, int channel)
     for (int sb = 0; sb < boundaries; sb++) {
         float* lo = xr + 18 * sb + 17;
         float* hi = xr + 18 * sb + 18;
-#if defined(__SSE2__)
+#if OSTREL_SSE2
         // Lines 17 - i below the boundary and 18 + i above it, i = 0..7.
         for (int i = 0; i < 8; i += 4) {
             __m128 l = _mm_loadu_ps(lo - i - 3);
@@ -385,7 +385,7 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
     if (zero_from < sb)
         zero_from = sb;
     if (gi->block_type == 2) {
-#if defined(__SSE2__)
+#if OSTREL_SSE2
         for (; sb & 3; sb++)
             imdct_short(block, sb);
         for (; sb < zero_from; sb += 4)
@@ -394,7 +394,7 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
         for (; sb < zero_from; sb++)
             imdct_short(block, sb);
     } else {
-#if defined(__SSE2__)
+#if OSTREL_SSE2
         for (; sb & 3; sb++)
             imdct_long(block, sb, sb < 2 ? 0 : gi->block_type);
         for (; sb < zero_from; sb += 4)

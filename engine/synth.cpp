@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#if defined(__SSE2__)
+#if OSTREL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -63,6 +63,7 @@ struct Dct<1> {
     static inline void run(const float* x, float* X) { X[0] = x[0]; }
 };
 
+#if !OSTREL_SSE2
 // Rounds to the nearest integer, ties to even, and clips to 16 bits.
 inline int16_t round_clip(float v)
 {
@@ -78,6 +79,7 @@ inline int16_t round_clip(float v)
     u.f = v + 12582912.0f;
     return (int16_t)(u.i - 0x4B400000);
 }
+#endif
 
 // mu-law codes by the rule of G.711 for the 16-bit value -8(i + 1) (i >= 0)
 // or -8i (i < 0), stored for index -1024 .. 1023.
@@ -153,7 +155,7 @@ static void store_columns(SynthFilter* f, const float* X)
     other[256 + o] = -X[0];
 }
 
-#if defined(__SSE2__)
+#if OSTREL_SSE2
 
 namespace {
 
@@ -268,7 +270,7 @@ void synth_dct32(SynthFilter* f)
 
 #endif
 
-#if defined(__SSE2__)
+#if OSTREL_SSE2
 
 // Sums of four vectors, lane i = the sum of v_i's lanes.
 static inline __m128 sum4(__m128 v0, __m128 v1, __m128 v2, __m128 v3)

@@ -6,6 +6,14 @@
 
 #include <stdint.h>
 
+// The hot loops use SSE2 vectors where the target has them; OSTREL_NO_SIMD
+// selects the plain C++ versions (same results within rounding).
+#if defined(__SSE2__) && !defined(OSTREL_NO_SIMD)
+#define OSTREL_SSE2 1
+#else
+#define OSTREL_SSE2 0
+#endif
+
 enum {
     SYNTH_ROWS = 17,
     SYNTH_COLUMNS = 16,
