@@ -39,12 +39,20 @@ struct SampleBits {
     int loaded;                // bits loaded into `cache` since the start
 };
 
+// Takes over the stream's position. A word is loaded only when a bit of it is
+// wanted, so no word behind the frame body is ever touched.
 static inline void sample_bits_begin(SampleBits* r, const BitStream* bs)
 {
     r->start = bitstream_tell(bs);
-    r->avail = bs->bits_left;
-    r->cache = (uint64_t)(*bs->cursor << (32 - bs->bits_left)) << 32;
-    r->next = bs->cursor + 1;
+    if (bs->bits_left == 32) {
+        r->avail = 0;
+        r->cache = 0;
+        r->next = bs->cursor;
+    } else {
+        r->avail = bs->bits_left;
+        r->cache = (uint64_t)(*bs->cursor << (32 - bs->bits_left)) << 32;
+        r->next = bs->cursor + 1;
+    }
     r->loaded = r->avail;
 }
 
