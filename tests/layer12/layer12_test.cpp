@@ -118,13 +118,13 @@ TEST(Layer12Decode, CorruptFramesAreAbandonedAndDecodingGoesOn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded with_bad = decode(frames({c.good, c.bad, c.good}, 7));
-        std::vector<unsigned char> good_only = frames({c.good, c.bad, c.good}, 7);
+        std::vector<unsigned char> stream = frames({c.good, c.bad, c.good}, 7);
+        Decoded with_bad = decode(stream);
         // The same two good frames without the bad one between them.
-        std::vector<unsigned char> first(good_only.begin(), good_only.begin() + frame_spec_bytes(c.good));
-        std::vector<unsigned char> last(good_only.end() - frame_spec_bytes(c.good), good_only.end());
-        first.insert(first.end(), last.begin(), last.end());
-        Decoded without = decode(first);
+        size_t good = (size_t)frame_spec_bytes(c.good);
+        std::vector<unsigned char> good_only(stream.begin(), stream.begin() + good);
+        good_only.insert(good_only.end(), stream.end() - good, stream.end());
+        Decoded without = decode(good_only);
         EXPECT_EQ(with_bad.results, (std::vector<int>{0, CV_ERROR_INVALID_FRAME, 0}));
         EXPECT_EQ(with_bad.pcm, without.pcm);
         EXPECT_EQ(without.results, (std::vector<int>{0, 0}));
