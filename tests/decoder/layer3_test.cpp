@@ -1,4 +1,4 @@
-// Layer III pieces against the standard's definitions: Huffman trees, side
+// Layer III stages against the standard's definitions: Huffman trees, side
 // information, scale factors, requantization and the hybrid filter bank.
 #include <gtest/gtest.h>
 
