@@ -70,6 +70,23 @@ static inline unsigned int sample_bits_get(SampleBits* r, int n)
     return value;
 }
 
+// Three codes of n bits each, n = 1..10, first code first.
+static inline void sample_bits_get3(SampleBits* r, int n, unsigned int x[3])
+{
+    if (r->avail < 3 * n) {
+        r->cache |= (uint64_t)*r->next++ << (32 - r->avail);
+        r->avail += 32;
+        r->loaded += 32;
+    }
+    unsigned int w = (unsigned int)(r->cache >> (64 - 3 * n));
+    unsigned int mask = (1u << n) - 1;
+    x[0] = w >> 2 * n;
+    x[1] = (w >> n) & mask;
+    x[2] = w & mask;
+    r->cache <<= 3 * n;
+    r->avail -= 3 * n;
+}
+
 static inline void sample_bits_end(const SampleBits* r, BitStream* bs)
 {
     bitstream_seek_bits(bs, r->start + r->loaded - r->avail);
@@ -409,6 +426,12 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
                 v0 = g[0];
                 v1 = g[1];
                 v2 = g[2];
+            } else if (q->values) {
+                unsigned int x[3];
+                sample_bits_get3(&r, bits, x);
+                v0 = q->values[x[0]];
+                v1 = q->values[x[1]];
+                v2 = q->values[x[2]];
             } else {
                 float cq = q->c, dq = q->d;
                 v0 = (float)sample_bits_get(&r, bits) * cq + dq;

@@ -10,6 +10,7 @@ struct Layer2QuantClass {
     const float (*group)[3];  // grouped classes: values by code; NULL when ungrouped
     float c;                  // 2 / steps
     float d;                  // -(steps - 1) / steps
+    const float* values;      // ungrouped classes of up to 8 bits: x * c + d by code x; else NULL
 };
 
 // One subband's row of a Layer II allocation table: the allocation field's

@@ -54,12 +54,39 @@ constexpr ScaleFactors make_scalefactors()
 
 constexpr ScaleFactors scalefactors = make_scalefactors();
 
-// Ungrouped class of 2^bits - 1 steps.
-constexpr Layer2QuantClass ungrouped(int bits)
+// Ungrouped class of 2^bits - 1 steps, with its values by code when given.
+constexpr Layer2QuantClass ungrouped(int bits, const float* values = NULL)
 {
     int steps = (1 << bits) - 1;
-    return {steps, bits, NULL, 2.0f / (float)steps, -(float)(steps - 1) / (float)steps};
+    return {steps, bits, NULL, 2.0f / (float)steps, -(float)(steps - 1) / (float)steps, values};
 }
+
+// x * c + d of an ungrouped class for every code x, evaluated as the decoder
+// would (single precision, the product rounded before the sum), so that a
+// look-up gives the same value as the arithmetic.
+template <int BITS>
+struct ValueTable {
+    float v[1 << BITS];
+};
+
+template <int BITS>
+constexpr ValueTable<BITS> make_values()
+{
+    Layer2QuantClass q = ungrouped(BITS);
+    ValueTable<BITS> t{};
+    for (int x = 0; x < (1 << BITS); x++) {
+        float product = (float)x * q.c;
+        t.v[x] = product + q.d;
+    }
+    return t;
+}
+
+constexpr ValueTable<3> values3 = make_values<3>();
+constexpr ValueTable<4> values4 = make_values<4>();
+constexpr ValueTable<5> values5 = make_values<5>();
+constexpr ValueTable<6> values6 = make_values<6>();
+constexpr ValueTable<7> values7 = make_values<7>();
+constexpr ValueTable<8> values8 = make_values<8>();
 
 }  // namespace
 
@@ -81,11 +108,12 @@ const float layer1_requant_table[15][2] = {
 
 // ISO 11172-3 Table 3-B.4, classes 1 to 17.
 constexpr Layer2QuantClass layer2_quant_classes[17] = {
-    {3, 5, group3.v, 0.0f, 0.0f},
-    {5, 7, group5.v, 0.0f, 0.0f},
-    ungrouped(3),
-    {9, 10, group9.v, 0.0f, 0.0f},
-    ungrouped(4),  ungrouped(5),  ungrouped(6),  ungrouped(7),  ungrouped(8),  ungrouped(9),
+    {3, 5, group3.v, 0.0f, 0.0f, NULL},
+    {5, 7, group5.v, 0.0f, 0.0f, NULL},
+    ungrouped(3, values3.v),
+    {9, 10, group9.v, 0.0f, 0.0f, NULL},
+    ungrouped(4, values4.v), ungrouped(5, values5.v), ungrouped(6, values6.v), ungrouped(7, values7.v),
+    ungrouped(8, values8.v), ungrouped(9),
     ungrouped(10), ungrouped(11), ungrouped(12), ungrouped(13), ungrouped(14), ungrouped(15),
     ungrouped(16),
 };

@@ -99,6 +99,13 @@ TEST(Layer12Tables, QuantClassesMatchTheStandard)
             double value = grouped ? q.group[x][0] : (double)x * q.c + q.d;  // code x0 = x
             EXPECT_NEAR(value, expected, 2e-6) << steps << " steps, code " << x;
         }
+        // The look-up table of a small ungrouped class gives exactly what the
+        // arithmetic gives.
+        EXPECT_EQ(q.values != nullptr, !grouped && q.bits <= 8) << steps;
+        for (int x = 0; q.values && x < (1 << q.bits); x++) {
+            volatile float product = (float)x * q.c;
+            EXPECT_EQ(q.values[x], product + q.d) << steps << " steps, code " << x;
+        }
     }
 }
 
