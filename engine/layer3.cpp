@@ -344,18 +344,25 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
         while (line < region_end[r]) {
             if (cur.left == 0)
                 cur.next();
-            if (bc.next > last_word)
-                decoder_abort_frame(state->decoder);
-            bc.refill();
-            int leaf = decode_code(bc, lookup, tree);
-            bc.refill();
-            float fx = line_value(bc, leaf >> 4, linbits, cur.mult);
-            float fy = line_value(bc, leaf & 15, linbits, cur.mult);
-            xr[cur.pos] = fx;
-            xr[cur.pos + cur.step] = fy;
-            cur.pos += 2 * cur.step;
-            cur.left -= 2;
-            line += 2;
+            // The pairs of this segment within this region (widths are even).
+            int n = region_end[r] - line < cur.left ? region_end[r] - line : cur.left;
+            float* out = xr + cur.pos;
+            const int step = cur.step;
+            for (int i = 0; i < n; i += 2) {
+                if (bc.next > last_word)
+                    decoder_abort_frame(state->decoder);
+                bc.refill();
+                int leaf = decode_code(bc, lookup, tree);
+                bc.refill();
+                float fx = line_value(bc, leaf >> 4, linbits, cur.mult);
+                float fy = line_value(bc, leaf & 15, linbits, cur.mult);
+                out[0] = fx;
+                out[step] = fy;
+                out += 2 * step;
+            }
+            cur.pos += n * step;
+            cur.left -= n;
+            line += n;
         }
     }
 
@@ -367,12 +374,24 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
             decoder_abort_frame(state->decoder);
         bc.refill();
         int leaf = decode_code(bc, huffman_lookup.entry[table], tree);
-        for (int k = 0; k < 4; k++) {
-            if (cur.left == 0)
-                cur.next();
-            xr[cur.pos] = line_value(bc, (leaf >> (3 - k)) & 1, 0, cur.mult);
-            cur.pos += cur.step;
-            cur.left--;
+        if (cur.left >= 4) {
+            const int step = cur.step;
+            float* out = xr + cur.pos;
+            out[0] = line_value(bc, leaf >> 3, 0, cur.mult);
+            out[step] = line_value(bc, (leaf >> 2) & 1, 0, cur.mult);
+            out[2 * step] = line_value(bc, (leaf >> 1) & 1, 0, cur.mult);
+            out[3 * step] = line_value(bc, leaf & 1, 0, cur.mult);
+            cur.pos += 4 * step;
+            cur.left -= 4;
+        } else {
+            // The quadruple crosses into the next segment (tested before v and x).
+            for (int k = 0; k < 4; k++) {
+                if (cur.left == 0)
+                    cur.next();
+                xr[cur.pos] = line_value(bc, (leaf >> (3 - k)) & 1, 0, cur.mult);
+                cur.pos += cur.step;
+                cur.left--;
+            }
         }
         line += 4;
     }
@@ -382,6 +401,11 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
     const Segment& last = seg[cur.index];
     state->layer3.nonzero_lines[channel] =
         last.step == 1 ? cur.pos : 3 * ((last.position - last.position % 3) / 3 + last.width);
+    if (last.step == 1 && seg[nseg - 1].step == 1) {
+        memset(xr + cur.pos, 0, (576 - cur.pos) * sizeof(float));
+        cur.left = 0;
+        cur.index = nseg - 1;
+    }
     for (;;) {
         for (; cur.left > 0; cur.left--, cur.pos += cur.step)
             xr[cur.pos] = 0.0f;
