@@ -360,14 +360,20 @@ int decoder_play(Decoder* decoder)
         // A module that offers no buffer this time gets the decoder's own.
         pcm->samples = buffer ? static_cast<int16_t*>(buffer) : decoder->internal->pcm;
     }
-    pcm->bytes_per_sample = 2;
     int mask = channel_mask(output->channels);
     if (mask < 0)
         return CV_ERROR_INTERNAL;
+    pcm->bytes_per_sample = 2;
 
     int result = decoder_guarded_frame(decoder, mask);
-    if (result != 0)
+    if (result != 0) {
+        // A frame abandoned after it set the format was never written: the
+        // output still has the previous format, which the next frame compares with.
+        pcm->bytes_per_sample = previous_bytes_per_sample;
+        pcm->stereo = previous_stereo;
+        pcm->sample_rate = previous_rate;
         return result;
+    }
 
     if (output->caps & OUTPUT_CAPS_16BIT) {
         pcm->size *= 2;

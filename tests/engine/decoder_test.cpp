@@ -440,6 +440,25 @@ TEST_F(DecoderPlayTest, CorruptFrameIsSkippedAndPlayGoesOn)
     EXPECT_EQ(decoder->internal->guard_armed, 0);
 }
 
+TEST_F(DecoderPlayTest, CorruptFirstFrameLeavesTheFormatToTheFirstWrittenOne)
+{
+    std::vector<size_t> frames = frame_offsets(fake_input.data, 128);
+    ASSERT_GT(frames.size(), 2u);
+    fake_input.data[frames[0] + 8] = 0xFF;
+    fake_input.data[frames[0] + 9] |= 0x80;
+    fake_output.has_caps = true;
+    fake_output.caps = OUTPUT_CAPS_MULAW;
+    select_fakes();
+    ASSERT_EQ(decoder_output_open(decoder), 0);
+    ASSERT_EQ(decoder_input_open(decoder), 0);
+    EXPECT_EQ(decoder_play(decoder), CV_ERROR_INVALID_FRAME);
+    EXPECT_EQ(decoder_play(decoder), 0);
+    EXPECT_EQ(decoder_play(decoder), 0);
+    ASSERT_EQ(fake_output.control_flags, (std::vector<int>{0x7}));
+    EXPECT_EQ(fake_output.controls[0].bytes_per_sample, 1);
+    EXPECT_EQ(fake_output.controls[0].sample_rate, 44100);
+}
+
 TEST_F(DecoderPlayTest, StatusFollowsThePosition)
 {
     select_fakes();
