@@ -233,6 +233,7 @@ void layer1_synthesize(LayerState* state, SynthFilter* left, SynthFilter* right)
 void layer1_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right)
 {
     const MpegHeader* h = &state->header;
+    state->layer12.layer2_stale_known = 0;  // the Layer I part overlays the Layer II one
     state->layer12.bound = h->mode == 1 ? (h->mode_extension + 1) * 4 : 0;
     layer1_read_allocation(bs, state);
     layer1_read_scalefactors(bs, state);
@@ -401,14 +402,21 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
             c->out1 = shared ? &l2->samples[1][0][sb] : NULL;
         }
     }
-    // Zeros for every channel and subband without codes (a rep store would do,
-    // but the loop is as quick and keeps instruction counts comparable).
+    // Zeros for every channel and subband without codes, unless the column
+    // still holds the zeros of the previous Layer II frame.
+    if (!state->layer12.layer2_stale_known) {
+        memset(l2->stale, 1, sizeof l2->stale);
+        state->layer12.layer2_stale_known = 1;
+    }
     for (int ch = 0; ch < 2; ch++) {
         for (int sb = 0; sb < 32; sb++) {
-            if (sb < l2->sblimit && sub[sb].quant[ch] && ch < nch)
-                continue;
-            for (int t = 0; t < 36; t++)
-                l2->samples[ch][t][sb] = 0.0f;
+            if (sb < l2->sblimit && sub[sb].quant[ch] && ch < nch) {
+                l2->stale[ch][sb] = 1;
+            } else if (l2->stale[ch][sb]) {
+                for (int t = 0; t < 36; t++)
+                    l2->samples[ch][t][sb] = 0.0f;
+                l2->stale[ch][sb] = 0;
+            }
         }
     }
     SampleBits r;

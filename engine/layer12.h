@@ -43,12 +43,14 @@ struct Layer2State {
     // periods of 3) and subband; 0 without allocation and from sblimit on.
     float samples[2][36][32];
     float input[32];                 // the mixed input of one step (MIX)
+    unsigned char stale[2][32];      // 1: the column of samples may hold values of an earlier frame
 };
 
 // The Layer I/II part of the layer state: the joint-stereo bound and, overlaid,
 // the state of the frame's layer. Rewritten by every frame.
 struct Layer12State {
     int bound;  // (mode_extension + 1) x 4 in joint stereo, else 0
+    int layer2_stale_known;  // 0 when layer2.stale means nothing (no Layer II frame since a Layer I one)
     union {
         Layer1State layer1;
         Layer2State layer2;

@@ -157,6 +157,28 @@ TEST(Layer12Decode, GroupedCodesOutOfRangeGiveSilence)
     EXPECT_GT(nonzero, 1000);
 }
 
+// A subband without allocation is silent, whatever the frames before it held,
+// Layer I frames (whose samples share the memory) among them.
+TEST(Layer12Decode, SubbandsWithoutAllocationAreSilent)
+{
+    FrameSpec loud1 = layer1_spec();
+    loud1.allocation = [](int, int) { return 2; };
+    FrameSpec loud2 = layer2_spec();
+    loud2.allocation = [](int, int) { return 2; };
+    FrameSpec silent = layer2_spec();
+    silent.allocation = [](int, int) { return 0; };
+    for (const auto& specs : {std::vector<FrameSpec>{loud2, silent, silent},
+                              std::vector<FrameSpec>{loud2, loud1, silent, silent}}) {
+        Decoded d = decode(frames(specs));
+        ASSERT_EQ(d.results, std::vector<int>(specs.size(), 0));
+        ASSERT_GE(d.pcm.size(), 2u * 1152);
+        int nonzero = 0;
+        for (size_t i = d.pcm.size() - 2 * 1152; i < d.pcm.size(); i++)
+            nonzero += d.pcm[i] != 0;
+        EXPECT_EQ(nonzero, 0) << specs.size() << " frames";
+    }
+}
+
 // In joint stereo the subbands from the bound up carry one set of codes for both
 // channels, each with its own scale factors.
 TEST(Layer12Decode, JointStereoSharesSubbandsFromTheBound)
