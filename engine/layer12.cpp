@@ -27,11 +27,11 @@ static void require_bits(BitStream* bs, const LayerState* state, int bits)
         decoder_abort_frame(state->decoder);
 }
 
-// The sample loops' reader: the bit stream's cursor held in a 64-bit cache, so
-// that the many short codes of a frame cost a shift each. It reads the same
-// word buffer, most significant bit first, and puts the stream's cursor behind
-// the last bit taken when done.
-struct SampleBits {
+// The reading stages' bit reader: the bit stream's cursor held in a 64-bit
+// cache, so that the many short codes of a frame cost a shift each. It reads
+// the frame reader's word buffer as bitstream_get_bits does, most significant
+// bit first, and puts the stream's cursor behind the last bit taken when done.
+struct FrameBits {
     const unsigned int* next;  // next word to load
     uint64_t cache;            // unread bits, left-aligned
     int avail;                 // bits in `cache`
@@ -41,7 +41,7 @@ struct SampleBits {
 
 // Takes over the stream's position. A word is loaded only when a bit of it is
 // wanted, so no word behind the frame body is ever touched.
-static inline void sample_bits_begin(SampleBits* r, const BitStream* bs)
+static inline void frame_bits_begin(FrameBits* r, const BitStream* bs)
 {
     r->start = bitstream_tell(bs);
     if (bs->bits_left == 32) {
@@ -57,7 +57,7 @@ static inline void sample_bits_begin(SampleBits* r, const BitStream* bs)
 }
 
 // The next n bits, n = 1..16.
-static inline unsigned int sample_bits_get(SampleBits* r, int n)
+static inline unsigned int frame_bits_get(FrameBits* r, int n)
 {
     if (r->avail < n) {
         r->cache |= (uint64_t)*r->next++ << (32 - r->avail);
@@ -71,7 +71,7 @@ static inline unsigned int sample_bits_get(SampleBits* r, int n)
 }
 
 // Three codes of n bits each, n = 1..10, first code first.
-static inline void sample_bits_get3(SampleBits* r, int n, unsigned int x[3])
+static inline void frame_bits_get3(FrameBits* r, int n, unsigned int x[3])
 {
     if (r->avail < 3 * n) {
         r->cache |= (uint64_t)*r->next++ << (32 - r->avail);
@@ -87,7 +87,7 @@ static inline void sample_bits_get3(SampleBits* r, int n, unsigned int x[3])
     r->avail -= 3 * n;
 }
 
-static inline void sample_bits_end(const SampleBits* r, BitStream* bs)
+static inline void frame_bits_end(const FrameBits* r, BitStream* bs)
 {
     bitstream_seek_bits(bs, r->start + r->loaded - r->avail);
 }
@@ -107,9 +107,11 @@ void layer1_read_allocation(BitStream* bs, LayerState* state)
     int nch = frame_channels(&state->header);
     int split = layer1_split(state);
     require_bits(bs, state, 4 * (split * nch + (32 - split)));
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int sb = 0; sb < split; sb++) {
         for (int ch = 0; ch < nch; ch++) {
-            int a = (int)bitstream_get_bits(bs, 4);
+            int a = (int)frame_bits_get(&r, 4);
             if (a == 15)
                 decoder_abort_frame(state->decoder);
             sub[sb].allocation[ch] = a;
@@ -118,11 +120,12 @@ void layer1_read_allocation(BitStream* bs, LayerState* state)
             sub[sb].allocation[1] = 0;
     }
     for (int sb = split; sb < 32; sb++) {
-        int a = (int)bitstream_get_bits(bs, 4);
+        int a = (int)frame_bits_get(&r, 4);
         if (a == 15)
             decoder_abort_frame(state->decoder);
         sub[sb].allocation[0] = sub[sb].allocation[1] = a;
     }
+    frame_bits_end(&r, bs);
 }
 
 void layer1_read_scalefactors(BitStream* bs, LayerState* state)
@@ -137,16 +140,19 @@ void layer1_read_scalefactors(BitStream* bs, LayerState* state)
                 bits += 6 + (sb < split || ch == 0 ? 12 * (sub[sb].allocation[ch] + 1) : 0);
     }
     require_bits(bs, state, bits);  // scale factors and samples
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int sb = 0; sb < 32; sb++) {
         for (int ch = 0; ch < nch; ch++) {
             if (!sub[sb].allocation[ch])
                 continue;
-            int s = (int)bitstream_get_bits(bs, 6);
+            int s = (int)frame_bits_get(&r, 6);
             if (s == 63)
                 decoder_abort_frame(state->decoder);
             sub[sb].scale[ch] = scalefactor_table[s];
         }
     }
+    frame_bits_end(&r, bs);
 }
 
 void layer1_read_samples(BitStream* bs, LayerState* state)
@@ -155,8 +161,8 @@ void layer1_read_samples(BitStream* bs, LayerState* state)
     const Layer1Subband* sub = l1->subband;
     int nch = frame_channels(&state->header);
     int split = layer1_split(state);
-    SampleBits r;
-    sample_bits_begin(&r, bs);
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int p = 0; p < 12; p++) {
         float* out0 = l1->samples[0][p];
         float* out1 = l1->samples[1][p];
@@ -165,7 +171,7 @@ void layer1_read_samples(BitStream* bs, LayerState* state)
                 int a = sub[sb].allocation[ch];
                 float v = 0.0f;
                 if (a) {
-                    float x = (float)sample_bits_get(&r, a + 1);
+                    float x = (float)frame_bits_get(&r, a + 1);
                     v = (x * layer1_requant_table[a][0] + layer1_requant_table[a][1]) * sub[sb].scale[ch];
                 }
                 l1->samples[ch][p][sb] = v;
@@ -174,7 +180,7 @@ void layer1_read_samples(BitStream* bs, LayerState* state)
         for (int sb = split; sb < 32; sb++) {
             int a = sub[sb].allocation[0];
             if (a) {
-                float x = (float)sample_bits_get(&r, a + 1);
+                float x = (float)frame_bits_get(&r, a + 1);
                 float v = x * layer1_requant_table[a][0] + layer1_requant_table[a][1];
                 out0[sb] = v * sub[sb].scale[0];
                 out1[sb] = v * sub[sb].scale[1];
@@ -183,7 +189,7 @@ void layer1_read_samples(BitStream* bs, LayerState* state)
             }
         }
     }
-    sample_bits_end(&r, bs);
+    frame_bits_end(&r, bs);
 }
 
 // `steps` synthesis steps of one filter over consecutive rows of 32 samples.
@@ -288,10 +294,12 @@ void layer2_read_allocation(BitStream* bs, LayerState* state)
     for (int sb = 0; sb < l2->sblimit; sb++)
         bits += sub[sb].row->nbal * (sb < split ? nch : 1);
     require_bits(bs, state, bits);
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int sb = 0; sb < split; sb++) {
         const Layer2AllocRow* row = sub[sb].row;
         for (int ch = 0; ch < nch; ch++) {
-            int a = (int)bitstream_get_bits(bs, row->nbal);
+            int a = (int)frame_bits_get(&r, row->nbal);
             sub[sb].allocation[ch] = a;
             sub[sb].quant[ch] = row->classes[a];
         }
@@ -302,10 +310,11 @@ void layer2_read_allocation(BitStream* bs, LayerState* state)
     }
     for (int sb = split; sb < l2->sblimit; sb++) {
         const Layer2AllocRow* row = sub[sb].row;
-        int a = (int)bitstream_get_bits(bs, row->nbal);
+        int a = (int)frame_bits_get(&r, row->nbal);
         sub[sb].allocation[0] = sub[sb].allocation[1] = a;
         sub[sb].quant[0] = sub[sb].quant[1] = row->classes[a];
     }
+    frame_bits_end(&r, bs);
 }
 
 void layer2_read_scfsi(BitStream* bs, LayerState* state)
@@ -319,10 +328,13 @@ void layer2_read_scfsi(BitStream* bs, LayerState* state)
             if (sub[sb].allocation[ch])
                 bits += 2;
     require_bits(bs, state, bits);
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int sb = 0; sb < l2->sblimit; sb++)
         for (int ch = 0; ch < nch; ch++)
             if (sub[sb].allocation[ch])
-                sub[sb].scfsi[ch] = (int)bitstream_get_bits(bs, 2);
+                sub[sb].scfsi[ch] = (int)frame_bits_get(&r, 2);
+    frame_bits_end(&r, bs);
 }
 
 void layer2_read_scalefactors(BitStream* bs, LayerState* state)
@@ -344,6 +356,8 @@ void layer2_read_scalefactors(BitStream* bs, LayerState* state)
         }
     }
     require_bits(bs, state, bits);  // scale factors and samples
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int sb = 0; sb < l2->sblimit; sb++) {
         for (int ch = 0; ch < nch; ch++) {
             if (!sub[sb].quant[ch])
@@ -351,20 +365,20 @@ void layer2_read_scalefactors(BitStream* bs, LayerState* state)
             int s0, s1, s2;
             switch (sub[sb].scfsi[ch]) {
             case 0:
-                s0 = (int)bitstream_get_bits(bs, 6);
-                s1 = (int)bitstream_get_bits(bs, 6);
-                s2 = (int)bitstream_get_bits(bs, 6);
+                s0 = (int)frame_bits_get(&r, 6);
+                s1 = (int)frame_bits_get(&r, 6);
+                s2 = (int)frame_bits_get(&r, 6);
                 break;
             case 1:
-                s0 = s1 = (int)bitstream_get_bits(bs, 6);
-                s2 = (int)bitstream_get_bits(bs, 6);
+                s0 = s1 = (int)frame_bits_get(&r, 6);
+                s2 = (int)frame_bits_get(&r, 6);
                 break;
             case 2:
-                s0 = s1 = s2 = (int)bitstream_get_bits(bs, 6);
+                s0 = s1 = s2 = (int)frame_bits_get(&r, 6);
                 break;
             default:
-                s0 = (int)bitstream_get_bits(bs, 6);
-                s1 = s2 = (int)bitstream_get_bits(bs, 6);
+                s0 = (int)frame_bits_get(&r, 6);
+                s1 = s2 = (int)frame_bits_get(&r, 6);
                 break;
             }
             sub[sb].scale[ch][0] = scalefactor_table[s0];
@@ -372,6 +386,7 @@ void layer2_read_scalefactors(BitStream* bs, LayerState* state)
             sub[sb].scale[ch][2] = scalefactor_table[s2];
         }
     }
+    frame_bits_end(&r, bs);
 }
 
 void layer2_read_samples(BitStream* bs, LayerState* state)
@@ -419,8 +434,8 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
             }
         }
     }
-    SampleBits r;
-    sample_bits_begin(&r, bs);
+    FrameBits r;
+    frame_bits_begin(&r, bs);
     for (int p = 0; p < 12; p++) {
         int third = p >> 2;
         int row = 3 * p * 32;
@@ -430,21 +445,21 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
             int bits = q->bits;
             float v0, v1, v2;
             if (q->group) {
-                const float* g = q->group[sample_bits_get(&r, bits)];
+                const float* g = q->group[frame_bits_get(&r, bits)];
                 v0 = g[0];
                 v1 = g[1];
                 v2 = g[2];
             } else if (q->values) {
                 unsigned int x[3];
-                sample_bits_get3(&r, bits, x);
+                frame_bits_get3(&r, bits, x);
                 v0 = q->values[x[0]];
                 v1 = q->values[x[1]];
                 v2 = q->values[x[2]];
             } else {
                 float cq = q->c, dq = q->d;
-                v0 = (float)sample_bits_get(&r, bits) * cq + dq;
-                v1 = (float)sample_bits_get(&r, bits) * cq + dq;
-                v2 = (float)sample_bits_get(&r, bits) * cq + dq;
+                v0 = (float)frame_bits_get(&r, bits) * cq + dq;
+                v1 = (float)frame_bits_get(&r, bits) * cq + dq;
+                v2 = (float)frame_bits_get(&r, bits) * cq + dq;
             }
             float m = c->scale0[third];
             float* out = c->out0 + row;
@@ -460,7 +475,7 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
             }
         }
     }
-    sample_bits_end(&r, bs);
+    frame_bits_end(&r, bs);
 }
 
 void layer2_synthesize(LayerState* state, SynthFilter* left, SynthFilter* right)
