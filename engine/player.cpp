@@ -9,12 +9,13 @@
 #include "errors.h"
 #include "file_input.h"
 #include "file_output.h"
+#include "net_input.h"
 #include "oss_output.h"
 
 // Built-in modules, in registration order; the index is the module id.
 static int (*const builtin_input_modules[])(InputModule*) = {
     file_input_module_register,  // id 0
-    // id 1: the network input module registers here.
+    net_input_module_register,  // id 1
 };
 static int (*const builtin_output_modules[])(OutputModule*) = {
     file_output_module_register,  // id 0

@@ -1,11 +1,16 @@
 #include "loopback.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -51,7 +56,8 @@ bool loopback_udp_send(int fd, int port, const std::string& datagram)
                   sizeof address) == static_cast<ssize_t>(datagram.size());
 }
 
-ScriptedServer::ScriptedServer(std::vector<std::vector<ServerStep>> scripts) : scripts_(std::move(scripts))
+ScriptedServer::ScriptedServer(std::vector<std::vector<ServerStep>> scripts, bool speaksFirst)
+    : scripts_(std::move(scripts)), speaksFirst_(speaksFirst)
 {
     listener_ = loopback_listen(&port_);
     thread_ = std::thread([this] { run(); });
@@ -78,6 +84,21 @@ bool ScriptedServer::finish(int timeoutMs)
     return done_;
 }
 
+void ScriptedServer::read_request(int connection, std::string* request, bool headOnly)
+{
+    char c;
+    while (request->size() < 65536 && !(headOnly && request->find("\r\n\r\n") != std::string::npos)) {
+        pollfd p{connection, POLLIN, 0};
+        if (stop_ || poll(&p, 1, 50) < 0)
+            break;
+        if (p.revents == 0)
+            continue;
+        if (read(connection, &c, 1) != 1)
+            break;
+        *request += c;
+    }
+}
+
 void ScriptedServer::run()
 {
     for (const auto& script : scripts_) {
@@ -90,26 +111,19 @@ void ScriptedServer::run()
         if (connection < 0)
             break;
         std::string request;
-        char c;
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            pollfd p{connection, POLLIN, 0};
-            if (stop_ || poll(&p, 1, 50) < 0)
-                break;
-            if (p.revents == 0)
-                continue;
-            if (read(connection, &c, 1) != 1)
-                break;
-            request += c;
-        }
-        {
-            std::lock_guard<std::mutex> lock(requests_mutex);
-            requests_.push_back(request);
-        }
+        if (!speaksFirst_)
+            read_request(connection, &request, true);
         for (const ServerStep& step : script) {
             if (!step.bytes.empty() && send(connection, step.bytes.data(), step.bytes.size(), MSG_NOSIGNAL) < 0)
                 break;
             for (int waited = 0; waited < step.pauseMs && !stop_; waited += 10)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (speaksFirst_)
+            read_request(connection, &request, false);
+        {
+            std::lock_guard<std::mutex> lock(requests_mutex);
+            requests_.push_back(request);
         }
         close(connection);
     }
@@ -130,4 +144,61 @@ std::string pattern_bytes(int offset, int count)
     for (int i = 0; i < count; i++)
         bytes[static_cast<size_t>(i)] = static_cast<char>((offset + i) * 7 % 251);
     return bytes;
+}
+
+FtpServer::FtpServer(const std::string& root, const std::string& user, const std::string& password)
+{
+    log_ = root + "/../ftp-commands.log";
+    std::string script = std::string(OSTREL_SOURCE_DIR) + "/tests/network/ftp_server.py";
+    int out[2];
+    if (pipe(out) < 0) {
+        why_ = "no pipe";
+        return;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        close(out[0]);
+        execl("/usr/bin/python3", "python3", script.c_str(), root.c_str(), user.c_str(), password.c_str(),
+              log_.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    pid_ = pid;
+    std::string line;
+    char c;
+    pollfd p{out[0], POLLIN, 0};
+    while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1)
+        line += c;
+    close(out[0]);
+    port_ = atoi(line.c_str());
+    if (port_ <= 0)
+        why_ = "the FTP server did not start (/usr/bin/python3 with python3-pyftpdlib is needed)";
+}
+
+FtpServer::~FtpServer()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::vector<std::string> FtpServer::commands() const
+{
+    std::vector<std::string> lines;
+    FILE* f = fopen(log_.c_str(), "r");
+    if (f == nullptr)
+        return lines;
+    char buffer[1024];
+    while (fgets(buffer, sizeof buffer, f) != nullptr) {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    fclose(f);
+    return lines;
 }

@@ -23,10 +23,12 @@ struct ServerStep {
 
 // Answers each connection it accepts (up to the number of scripts) by reading
 // the request up to its empty line, then sending its script's steps and
-// closing. Records every request it read.
+// closing. Records every request it read. A server that speaks first (FTP)
+// sends its steps at once and then records what the client sends until it
+// closes.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::vector<std::vector<ServerStep>> scripts);
+    explicit ScriptedServer(std::vector<std::vector<ServerStep>> scripts, bool speaksFirst = false);
     ~ScriptedServer();
     int port() const { return port_; }
     // The requests read so far (complete only after the connections ended).
@@ -36,9 +38,13 @@ public:
 
 private:
     void run();
+    // Reads from connection into request until it closes, or only up to the
+    // empty line that ends a request head.
+    void read_request(int connection, std::string* request, bool headOnly);
     int listener_ = -1;
     int port_ = 0;
     std::vector<std::vector<ServerStep>> scripts_;
+    bool speaksFirst_;
     std::vector<std::string> requests_;
     std::atomic<bool> done_{false};
     std::atomic<bool> stop_{false};
@@ -50,3 +56,22 @@ std::string http_head(const std::string& status, const std::vector<std::string>&
 
 // count bytes of a repeating pattern that starts at offset.
 std::string pattern_bytes(int offset, int count);
+
+// The FTP server of ftp_server.py (pyftpdlib under /usr/bin/python3) serving
+// root to one user, started by the test and stopped with it.
+class FtpServer {
+public:
+    FtpServer(const std::string& root, const std::string& user, const std::string& password);
+    ~FtpServer();
+    // 0 when the server did not start (why() says why).
+    int port() const { return port_; }
+    const std::string& why() const { return why_; }
+    // The command lines the server received so far.
+    std::vector<std::string> commands() const;
+
+private:
+    int pid_ = -1;
+    int port_ = 0;
+    std::string log_;
+    std::string why_;
+};
