@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,17 +26,20 @@
 
 namespace {
 
-// Plays name to a WAV file in a fresh engine. With untilEnd the engine plays
-// until it reports the end of the input; otherwise `feed` runs after PLAY and
-// the engine is stopped once feed returns and no notification came for a
-// while. The WAV file's bytes.
-std::vector<unsigned char> play_to_wav(const TempDir& dir, const std::string& name, const std::string& wavName,
-                                       bool untilEnd, const std::function<void()>& feed = nullptr)
+// Plays an input to a WAV file in a fresh engine. `start` runs once the
+// engine exists (so that no server thread is running when it forks) and gives
+// the input's name. With untilEnd the engine plays until it reports the end of
+// the input; otherwise `feed` runs after PLAY and the engine is stopped once
+// feed returns and no notification came for a while. The WAV file's bytes.
+std::vector<unsigned char> play_to_wav(const TempDir& dir, const std::function<std::string()>& start,
+                                       const std::string& wavName, bool untilEnd,
+                                       const std::function<void()>& feed = nullptr)
 {
     ControlChannel* channel = nullptr;
     EXPECT_EQ(control_create(&channel), 0);
     if (channel == nullptr)
         return {};
+    std::string name = start();
     NoteReader reader(channel);
     Note note;
     EXPECT_TRUE(reader.next(&note));
@@ -64,7 +68,11 @@ std::vector<unsigned char> play_to_wav(const TempDir& dir, const std::string& na
         reader.drain(1500);
     }
     control_message_send(channel, CV_MSG_COMMAND_EXIT);
-    reader.until(CV_MSG_NOTIFY_EXITED);
+    std::vector<Note> last = reader.until(CV_MSG_NOTIFY_EXITED);
+    if (last.empty() || last.back().message.code != CV_MSG_NOTIFY_EXITED) {
+        ADD_FAILURE() << "the engine did not exit";
+        kill(channel->pid, SIGKILL);
+    }
     int status = 0;
     waitpid(channel->pid, &status, 0);
     channel->pid = 0;
@@ -83,7 +91,7 @@ struct StreamPlay : ::testing::Test {
         if (!make_mp3(dir.path("root/tone.mp3"), 3.0, 44100, 2, 128, &why))
             GTEST_SKIP() << why;
         mp3 = read_file(dir.path("root/tone.mp3"));
-        fromFile = play_to_wav(dir, dir.path("root/tone.mp3"), "file.wav", true);
+        fromFile = play_to_wav(dir, [this] { return dir.path("root/tone.mp3"); }, "file.wav", true);
         ASSERT_GT(fromFile.size(), 44u + 4608 * 100);
     }
     // The PCM bytes after the 44-byte header.
@@ -97,9 +105,12 @@ struct StreamPlay : ::testing::Test {
 TEST_F(StreamPlay, HttpStreamSoundsLikeItsFile)
 {
     std::string head = http_head("HTTP/1.0 200 OK", {"Content-Length: " + std::to_string(mp3.size())});
-    ScriptedServer server({{{head + std::string(mp3.begin(), mp3.end())}}});
-    std::vector<unsigned char> wav =
-        play_to_wav(dir, "http://127.0.0.1:" + std::to_string(server.port()) + "/tone.mp3", "http.wav", true);
+    std::unique_ptr<ScriptedServer> server;
+    auto start = [&] {
+        server.reset(new ScriptedServer({{{head + std::string(mp3.begin(), mp3.end())}}}));
+        return "http://127.0.0.1:" + std::to_string(server->port()) + "/tone.mp3";
+    };
+    std::vector<unsigned char> wav = play_to_wav(dir, start, "http.wav", true);
     EXPECT_EQ(pcm(wav).size(), pcm(fromFile).size());
     EXPECT_TRUE(pcm(wav) == pcm(fromFile)) << "the HTTP stream decodes differently from its file";
 }
@@ -109,8 +120,8 @@ TEST_F(StreamPlay, FtpStreamSoundsLikeItsFile)
     FtpServer server(dir.path("root"), "listener", "secret");
     if (server.port() == 0)
         GTEST_SKIP() << server.why();
-    std::vector<unsigned char> wav = play_to_wav(
-        dir, "ftp://listener:secret@127.0.0.1:" + std::to_string(server.port()) + "/tone.mp3", "ftp.wav", true);
+    std::string url = "ftp://listener:secret@127.0.0.1:" + std::to_string(server.port()) + "/tone.mp3";
+    std::vector<unsigned char> wav = play_to_wav(dir, [&] { return url; }, "ftp.wav", true);
     EXPECT_TRUE(pcm(wav) == pcm(fromFile)) << "the FTP stream decodes differently from its file";
 }
 
@@ -129,8 +140,8 @@ TEST_F(StreamPlay, UdpDatagramsSoundLikeTheirFile)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     };
-    std::vector<unsigned char> wav =
-        play_to_wav(dir, "udp://127.0.0.1:" + std::to_string(port), "udp.wav", false, feed);
+    std::string url = "udp://127.0.0.1:" + std::to_string(port);
+    std::vector<unsigned char> wav = play_to_wav(dir, [&] { return url; }, "udp.wav", false, feed);
     close(sender);
     // A datagram stream has no end: once it falls silent, the reads wait for
     // 16384 more bytes, so the frames of the last 16384 bytes stay unplayed
