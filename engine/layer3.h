@@ -71,20 +71,32 @@ extern const int pretab[2][22];
 // Decodes one Layer III frame of the header in `state` and runs its synthesis
 // steps on the filters (either may be NULL; the same filter twice mixes).
 void layer3_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right);
+// The side information of an MPEG-1 / MPEG-2 frame into the state; big_values
+// above 288 or window switching with block type 0 abandon the frame.
 void layer3_read_side_info_mpeg1(BitStream* bs, LayerState* state);
 void layer3_read_side_info_mpeg2(BitStream* bs, LayerState* state);
+// One granule's scale factors and part2_length (layer3_scalefactors.cpp);
+// MPEG-2 also sets preflag.
 void layer3_read_scalefactors_mpeg1(BitStream* bs, LayerState* state, int granule, int channel);
 void layer3_read_scalefactors_mpeg2(BitStream* bs, LayerState* state, int channel);
 // Fills the channel's `xr` from the granule's Huffman data and leaves the
 // cursor at the end of the granule's part2_3_length bits.
 void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, int channel);
+// The granule loop: spectra, stereo, filter bank and 18 synthesis steps per
+// granule and filter.
 void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right);
+// Zeroes a channel's spectrum, time slots and overlap; layer3_reset both channels.
 void layer3_reset_channel(ChannelBlock* block);
 void layer3_reset(LayerState* state);
 
 // The hybrid filter bank (layer3_hybrid.cpp).
+// Mid/side to left/right: a + b and a - b over the 576 lines (the 1/sqrt(2)
+// is in the requantization).
 void layer3_ms_stereo(ChannelBlock* left, ChannelBlock* right);
+// Alias reduction of the channel's spectrum by the granule's block type.
 void layer3_antialias(LayerState* state, int granule, int channel);
+// 36-point IMDCT (block type 0, 1 or 3) or three 12-point IMDCTs of one
+// subband, windowed, overlapped into `hybrid` and frequency-inverted.
 void imdct_long(ChannelBlock* block, int subband, int block_type);
 void imdct_short(ChannelBlock* block, int subband);
 // IMDCT of the 32 subbands of a channel by the granule's block type; the
@@ -93,4 +105,5 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* info, int zero_from);
 // The first subband whose spectrum is zero after alias reduction, for a
 // spectrum that is zero from line `nonzero_lines` on.
 int layer3_zero_subband(int nonzero_lines);
+// Channel 0's time slot becomes the average of both channels' (MIX setting).
 void layer3_mix_channels(ChannelBlock* left, const ChannelBlock* right, int time_slot);
