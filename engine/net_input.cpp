@@ -89,6 +89,7 @@ void net_input_reset(NetInput* in)
     in->buffered = 0;
     in->consumed = 0;
     in->refilling = 1;
+    in->repliesDeadline = socket_clock_ms() + NET_REPLIES_DEADLINE_MS;
 }
 
 // ---------------------------------------------------------------------------
@@ -121,7 +122,7 @@ static int net_drop_stream(NetInput* in, int code)
 
 int http_read_reply(NetInput* in, char* location, int size)
 {
-    long long deadline = socket_clock_ms() + NET_REPLY_DEADLINE_MS;
+    long long deadline = in->repliesDeadline;
     char line[NET_LINE_SIZE];
     int status = net_read_reply_line(in->stream, line, NET_HTTP_PIECE, NET_HTTP_BYTE_TIMEOUT_MS, deadline);
     if (status < 0)
@@ -293,9 +294,10 @@ static int ftp_send_port(NetInput* in, FtpSession* session)
 static int ftp_accept_data(NetInput* in, FtpSession* session, const char* line)
 {
     for (const char* p = strchr(line, '('); p != nullptr; p = strchr(p + 1, '(')) {
-        int size = 0;
-        if (sscanf(p, "(%d bytes)", &size) == 1 && size >= 0)
-            in->contentLength = size;
+        char* end = nullptr;
+        long size = strtol(p + 1, &end, 10);
+        if (end != p + 1 && size >= 0 && size <= 0x7fffffff)
+            in->contentLength = static_cast<int>(size);
     }
     net_report(in, 1, "accepting data socket", nullptr);
     int status = socket_accept(&in->stream, session->listener, nullptr, nullptr, NET_CONNECT_TIMEOUT_MS);
@@ -345,10 +347,10 @@ static int ftp_handle_reply(NetInput* in, FtpSession* session, int state, const 
 // Reads one reply, multi-line replies ("123-" ... "123 ") counted as one:
 // its last line goes to line and its code (three digits) to code. 0, a line
 // read error, or CV_ERROR_INVALID_FTP_REPLY for a code that is not three digits
-// or a reply of more than NET_REPLY_LINES_MAX lines.
-static int ftp_read_reply(NetSocket* control, char* line, char code[4])
+// or a reply of more than NET_REPLY_LINES_MAX lines. The whole reply must come
+// before deadline (socket_clock_ms time).
+static int ftp_read_reply(NetSocket* control, char* line, char code[4], long long deadline)
 {
-    long long deadline = socket_clock_ms() + NET_REPLY_DEADLINE_MS;
     int status = net_read_reply_line(control, line, NET_FTP_PIECE, NET_FTP_BYTE_TIMEOUT_MS, deadline);
     if (status < 0)
         return status;
@@ -376,7 +378,7 @@ int ftp_session(NetInput* in, NetSocket* control)
     while (state != FTP_RECEIVING && state != FTP_FAILED) {
         char line[NET_LINE_SIZE];
         char code[4];
-        int status = ftp_read_reply(control, line, code);
+        int status = ftp_read_reply(control, line, code, in->repliesDeadline);
         if (status < 0) {
             session.error = status;
             break;

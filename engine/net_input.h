@@ -6,7 +6,8 @@
 // and udp://host:port (the host of a udp name is not used: the port is bound
 // on every interface). Opening is the only blocking phase; each of its waits
 // is bounded (connect and accept 10 s, each reply byte 10 s (HTTP) or 5 s
-// (FTP), each whole reply NET_REPLY_DEADLINE_MS).
+// (FTP), and all the replies of one open together NET_REPLIES_DEADLINE_MS,
+// redirects included).
 //
 // Reads answer CV_ERROR_TIMEOUT while the ring is being filled (16384 bytes
 // before the first read and again after an underflow) and CV_ERROR_INPUT_END
@@ -31,7 +32,7 @@ enum {
     NET_FTP_BYTE_TIMEOUT_MS = 5000,    // per byte of an FTP reply line
     NET_CONNECT_TIMEOUT_MS = 10000,    // connect and accept
     NET_LINE_SIZE = 1024,              // longest reply line kept; the rest of a line is dropped
-    NET_REPLY_DEADLINE_MS = 30000,     // longest time one whole reply may take
+    NET_REPLIES_DEADLINE_MS = 30000,   // longest time the replies of one open may take
     NET_REPLY_LINES_MAX = 256,         // most lines of one reply (HTTP head, FTP multi-line reply)
     NET_REDIRECTS_MAX = 10,            // HTTP redirects followed for one open
 };
@@ -52,6 +53,7 @@ struct NetInput {
     int refilling;                // 1 while the ring is being (re)filled
     int contentLength;            // from the HTTP or FTP reply; 0 when unknown
     int ended;                    // 1 once the stream reported its end or an error
+    long long repliesDeadline;    // socket_clock_ms time by which the replies must have come
 };
 
 // Fills slots 0 to 9 of table with this module's functions and initialises
@@ -72,7 +74,8 @@ int net_input_get_size(void* device);
 
 // --- Exchange steps, used by open (and by the tests and fuzz targets).
 
-// Sets the ring up empty and refilling, with no stream and no size.
+// Sets the ring up empty and refilling, with no stream and no size, and
+// starts the time allowed for the replies.
 void net_input_reset(NetInput* in);
 
 // Connects to in->url, sends the GET request and reads the reply, following

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errors.h"
@@ -201,6 +202,24 @@ TEST_F(Connected, ReadLineDropsCarriageReturnsAndSplitsLongLines)
     char rest[8];
     EXPECT_EQ(socket_receive(client, rest, sizeof rest, 1000), 4);
     EXPECT_EQ(std::string(rest, 4), "rest");
+}
+
+TEST_F(Connected, ReadLineUntilGivesUpAtTheDeadlineWhileBytesTrickleIn)
+{
+    std::thread dribble([this] {
+        for (int i = 0; i < 12; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (write(server, "x", 1) != 1)
+                return;
+        }
+    });
+    char line[64];
+    auto start = Clock::now();
+    EXPECT_EQ(socket_read_line_until(client, line, sizeof line, 1000, socket_clock_ms() + 300), CV_ERROR_TIMEOUT);
+    double elapsed = seconds_since(start);
+    dribble.join();
+    EXPECT_GE(elapsed, 0.25);
+    EXPECT_LT(elapsed, 0.55);
 }
 
 TEST_F(Connected, SendToAClosedPeerFailsWithoutSignal)
