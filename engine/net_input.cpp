@@ -417,6 +417,17 @@ int udp_open(NetInput* in)
     return 0;
 }
 
+static int net_close_stream(NetInput* in)
+{
+    socket_close(in->stream);
+    in->stream = nullptr;
+    return 0;
+}
+
+int http_close(NetInput* in) { return net_close_stream(in); }
+int ftp_close(NetInput* in) { return net_close_stream(in); }
+int udp_close(NetInput* in) { return net_close_stream(in); }
+
 // ---------------------------------------------------------------------------
 // The module table
 

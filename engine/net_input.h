@@ -100,3 +100,8 @@ int ftp_session(NetInput* in, NetSocket* control);
 // Binds in->url's port on every interface as in->stream; the bound port goes
 // back into in->url.port.
 int udp_open(NetInput* in);
+
+// Close in->stream of a stream opened by the protocol's open (and forget it).
+int http_close(NetInput* in);
+int ftp_close(NetInput* in);
+int udp_close(NetInput* in);

@@ -9,6 +9,7 @@
 
 #include "errors.h"
 #include "loopback.h"
+#include "net_input.h"
 #include "net_reports.h"
 
 namespace {
@@ -132,6 +133,21 @@ TEST(UdpInput, SecondOpenOfThePortFailsInAnotherProcess)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     NetInputHarness same;
     EXPECT_EQ(same.open("udp://127.0.0.1:" + std::to_string(port)), CV_ERROR_BIND_FAILED);
+}
+
+TEST(UdpInput, ClosingTheStreamFreesThePort)
+{
+    int port = free_udp_port();
+    ASSERT_GT(port, 0);
+    NetInput* in = new NetInput();
+    in->url.port = port;
+    ASSERT_EQ(udp_open(in), 0);
+    ASSERT_NE(in->stream, nullptr);
+    EXPECT_EQ(udp_close(in), 0);
+    EXPECT_EQ(in->stream, nullptr);
+    ASSERT_EQ(udp_open(in), 0);
+    EXPECT_EQ(udp_close(in), 0);
+    delete in;
 }
 
 }  // namespace
