@@ -1,0 +1,103 @@
+// The OSS output through a real sound server: a private PulseAudio with a
+// pipe sink, reached through its OSS emulation library preloaded into the
+// player program (oss_audio_play). What the sink plays must be exactly what
+// was handed to the device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "sound_server.h"
+#include "test_signal.h"
+
+namespace {
+
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Lines of text that begin with prefix.
+std::string lines_with(const std::string& text, const std::string& prefix)
+{
+    std::stringstream in(text);
+    std::string line;
+    std::string found;
+    while (std::getline(in, line))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found += line + "\n";
+    return found;
+}
+
+// Expects `played` to hold `expected` exactly, after the leading silence of
+// both has been cut off.
+void expect_played(const std::vector<int16_t>& played, const std::vector<int16_t>& expected)
+{
+    long start = first_sound(played);
+    long expected_start = first_sound(expected);
+    ASSERT_GE(expected_start, 0);
+    ASSERT_GE(start, 0) << "the sink received only silence (" << played.size() / 2 << " frames)";
+    size_t frames = expected.size() / 2 - static_cast<size_t>(expected_start);
+    ASSERT_GE(played.size() / 2 - static_cast<size_t>(start), frames)
+        << "the sink received " << played.size() / 2 - start << " frames of " << frames;
+    size_t mismatches = 0;
+    size_t first_mismatch = 0;
+    for (size_t i = 0; i < frames * 2; i++) {
+        if (played[start * 2 + i] != expected[expected_start * 2 + i]) {
+            if (mismatches++ == 0)
+                first_mismatch = i;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << "first difference at sample " << first_mismatch << " of " << frames * 2;
+}
+
+class OssAudio : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.Start())
+            GTEST_SKIP() << "no sound server for this test: " << server.why();
+    }
+
+    // Runs the player program as a client of the server; its output text.
+    std::string play(const std::vector<std::string>& args, int* status)
+    {
+        std::string out = server.folder() + "/player.out";
+        *status = run_program(OSS_AUDIO_PLAY, args, server.ClientEnvironment(), out, 90);
+        return file_text(out);
+    }
+
+    SoundServer server;
+};
+
+TEST_F(OssAudio, ModulePlaysExactSamplesAndReportsTheMixer)
+{
+    server.StartCapture();
+    int status = 0;
+    std::string out = play({"module", "1.5"}, &status);
+    usleep(300000);
+    std::vector<int16_t> played = server.StopCapture();
+    std::cout << out;
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("open 0 caps 0x"), std::string::npos) << out;
+    expect_played(played, test_signal(static_cast<int>(1.5 * 44100)));
+
+    std::string mixer = lines_with(out, "mixer") + lines_with(out, "get ") + lines_with(out, "report 0");
+    RecordProperty("mixer", mixer);
+    std::cout << "Mixer controls the sound server offers:\n" << mixer;
+    // The emulation has a PCM channel that takes a level and gives it back
+    // (its volume steps may round it by a little).
+    size_t at = out.find("level after set 40: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NEAR(atoi(out.c_str() + at + 20), 40, 2) << out;
+    // Mute silences the PCM channel and unmute brings the saved value back.
+    EXPECT_NE(out.find("pcm while muted 0x0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("pcm after unmute 0x0\n"), std::string::npos) << out;
+}
+
+}  // namespace
