@@ -2,6 +2,7 @@
 #include "oss_output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/soundcard.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,15 +18,15 @@
 static const int OSS_FRAGMENTS = 0x7fff000d;
 // Consecutive writes that may move no bytes before a write gives up.
 static const int OSS_STALLED_WRITES = 100;
+// How long one attempt of a write waits for room in the device, in ms. The
+// descriptor does not block, so that a device that stops taking data (or
+// whose output never starts) ends the write after the stalled-write limit.
+static const int OSS_ROOM_WAIT_MS = 50;
 // Its existence marks a MkLinux host, whose device wants the bytes of 16-bit
 // samples swapped.
 static const char OSS_MKLINUX_FILE[] = "/proc/osfmach3/version";
 
-static const struct {
-    const char* name;
-    const char* description;
-    int flags;
-} oss_output_devices[] = {
+static const ModuleDeviceText oss_output_devices[] = {
     {"/dev/dsp", "default pcm audio output device", MODULE_DEVICE_DEFAULT},
     {"/dev/dsp0", "first pcm audio output device", 0},
     {"/dev/dsp1", "second pcm audio output device", 0},
@@ -65,32 +66,10 @@ int oss_output_probe(const char* name)
     return -1;
 }
 
-// Copies text into a query field, cut to its size.
-static void oss_query_text(char* field, const char* text)
-{
-    snprintf(field, MODULE_QUERY_TEXT_SIZE, "%s", text);
-}
-
 int oss_output_query(ModuleQueryInfo* info, int flags)
 {
-    const int count = sizeof oss_output_devices / sizeof oss_output_devices[0];
-    if (!info)
-        return CV_ERROR_INVALID_PARAMETERS;
-    int wanted = info->index;
-    if (flags & MODULE_QUERY_NAME) {
-        oss_query_text(info->name, "OSS Sound Driver Interface");
-        oss_query_text(info->description, "Version 1.4");
-    }
-    if (flags & MODULE_QUERY_DEVICE_COUNT)
-        info->index = count;
-    if ((flags & MODULE_QUERY_DEVICE) && !(flags & MODULE_QUERY_NAME)) {
-        if (wanted < 0 || wanted >= count)
-            return CV_ERROR_INVALID_PARAMETERS;
-        oss_query_text(info->name, oss_output_devices[wanted].name);
-        oss_query_text(info->description, oss_output_devices[wanted].description);
-        info->flags = oss_output_devices[wanted].flags;
-    }
-    return 0;
+    return module_query_answer(info, flags, "OSS Sound Driver Interface", "Version 1.4", oss_output_devices,
+                               sizeof oss_output_devices / sizeof oss_output_devices[0]);
 }
 
 int oss_output_new(void** device_out, const char* name, int module_id, ModuleCallbacks* callbacks, int* reserved)
@@ -224,6 +203,11 @@ int oss_output_open(void* device)
 
     const char* tried = nullptr;
     int fd = oss_open_dsp(oss, &tried);
+    if (fd >= 0) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    }
     if (fd < 0) {
         int error = errno;
         if (oss->mixer_fd >= 0) {
@@ -290,11 +274,13 @@ int oss_output_close(void* device)
     return 0;
 }
 
-// Starts the output that the trigger held back.
+// Starts the output that the trigger held back; once the device has taken
+// the start, the prefill is over.
 static void oss_enable_output(OssDevice* oss)
 {
     int trigger = PCM_ENABLE_OUTPUT;
-    oss_ioctl(oss->dsp_fd, SNDCTL_DSP_SETTRIGGER, &trigger);
+    if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_SETTRIGGER, &trigger) == 0)
+        oss->prefill = -1;
 }
 
 int oss_output_write(void* device, void* samples, int byte_count, int, int, int)
@@ -314,10 +300,8 @@ int oss_output_write(void* device, void* samples, int byte_count, int, int, int)
     }
     if (oss->use_trigger && oss->prefill > 0) {
         oss->prefill -= byte_count;
-        if (oss->prefill <= 0) {
+        if (oss->prefill <= 0)
             oss_enable_output(oss);
-            oss->prefill = -1;
-        }
     }
     int stalled = 0;
     while (byte_count > 0) {
@@ -328,6 +312,8 @@ int oss_output_write(void* device, void* samples, int byte_count, int, int, int)
             written = 0;
             if (oss->use_trigger)
                 oss_enable_output(oss);
+            pollfd p = {oss->dsp_fd, POLLOUT, 0};
+            poll(&p, 1, OSS_ROOM_WAIT_MS);
         }
         if (written == 0) {
             if (stalled > OSS_STALLED_WRITES)

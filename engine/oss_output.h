@@ -23,7 +23,7 @@ struct OssDevice {
     const char* name;          // the decoder's copy of the output name
     ModuleCallbacks* callbacks;
     int* reserved;             // not used
-    int dsp_fd;                // the open DSP device, -1 while closed
+    int dsp_fd;                // the open DSP device (non-blocking), -1 while closed
     int mixer_fd;              // the mixer device, -1 when none is open
     int balance;               // 0..100, 50 centre; 50 after open
     int muted;                 // 1 while muted
@@ -31,7 +31,8 @@ struct OssDevice {
     int caps;                  // output caps bits collected at open
     int byte_swap;             // 1 on a MkLinux host: 16-bit words are swapped before output
     int use_trigger;           // 1 when the DSP offers DSP_CAP_TRIGGER
-    int prefill;               // bytes to write before output starts: 0 not armed, > 0 counting, -1 done
+    int prefill;               // bytes to write before output starts: 0 not armed, > 0 counting,
+                               // -1 once the device has taken the start
 };
 
 // Fills probe, query, new_device, delete_device, open, close, write,
@@ -56,8 +57,10 @@ int oss_output_open(void* device);
 // Closes the DSP and the mixer; the instance can be opened again. 0.
 int oss_output_close(void* device);
 // Writes byte_count bytes (swapping 16-bit words in place on MkLinux); the
-// further arguments are not read. 0, or -1 when the device fails or stops
-// taking data (more than 100 writes in a row that moved nothing).
+// further arguments are not read. The descriptor does not block: a full
+// device answers EAGAIN, gets the start of its output (with the trigger) and
+// is waited for up to 50 ms per attempt. 0, or -1 when the device fails or
+// stops taking data (more than 100 attempts in one call that moved nothing).
 int oss_output_write(void* device, void* samples, int byte_count, int bytes_per_sample, int stereo,
                      int sample_rate);
 // Applies the OUTPUT_CONTROL_* values and actions in flags; 0 or -1.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 
@@ -98,6 +100,39 @@ TEST_F(OssAudio, ModulePlaysExactSamplesAndReportsTheMixer)
     // Mute silences the PCM channel and unmute brings the saved value back.
     EXPECT_NE(out.find("pcm while muted 0x0\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("pcm after unmute 0x0\n"), std::string::npos) << out;
+}
+
+// A real MPEG stream played by a forked engine through OUTPUT_OPEN with the
+// default name arrives at the sink exactly as the same engine decodes it
+// into a raw file.
+TEST_F(OssAudio, EnginePlaysAnMpegStreamToTheDefaultDevice)
+{
+    std::string dir = server.folder();
+    std::string wav = dir + "/tone.wav";
+    std::string mp3 = dir + "/tone.mp3";
+    std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav + " synth 2 sine 440 sine 1000 gain -6 >/dev/null 2>&1" +
+                       " && lame --quiet -b 128 " + wav + " " + mp3 + " >/dev/null 2>&1";
+    if (system(make.c_str()) != 0)
+        GTEST_SKIP() << "sox and lame are needed to make the stream";
+
+    std::string reference_out = dir + "/decode.out";
+    std::string raw = dir + "/decoded.raw";
+    ASSERT_EQ(run_program(OSS_AUDIO_PLAY, {"engine", mp3, "raw:" + raw}, {}, reference_out, 60), 0)
+        << file_text(reference_out);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> decoded(bytes.size() / 2);
+    memcpy(decoded.data(), bytes.data(), decoded.size() * 2);
+    ASSERT_GT(decoded.size(), 2u * 44100) << "the engine decoded " << decoded.size() / 2 << " frames";
+
+    server.StartCapture();
+    int status = 0;
+    std::string out = play({"engine", mp3, ""}, &status);
+    usleep(300000);
+    std::vector<int16_t> played = server.StopCapture();
+    ASSERT_EQ(status, 0) << out;
+    std::cout << lines_with(out, "MSG notify output") << lines_with(out, "MSG notify debug");
+    expect_played(played, decoded);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/soundcard.h>
 #include <stdarg.h>
 #include <string.h>
@@ -33,7 +34,7 @@ bool fake_fds_ready = false;
 struct Script {
     FakeOss state;
     std::vector<Node> nodes;
-    std::map<unsigned long, int> failing;
+    std::map<unsigned long, std::pair<int, int>> failing;  // request: errno, times left (-1 always)
 };
 
 Script& script()
@@ -129,6 +130,12 @@ bool takes_value(unsigned long request)
     }
 }
 
+// Output runs unless a trigger without PCM_ENABLE_OUTPUT holds it back.
+bool output_on(const FakeOss& st)
+{
+    return st.trigger == -1 || (st.trigger & PCM_ENABLE_OUTPUT) != 0;
+}
+
 template <typename F>
 F real(const char* name)
 {
@@ -139,6 +146,7 @@ using OpenFn = int (*)(const char*, int, ...);
 using CloseFn = int (*)(int);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using IoctlFn = int (*)(int, unsigned long, ...);
+using PollFn = int (*)(pollfd*, nfds_t, int);
 
 int fake_open(const char* path, int flags)
 {
@@ -182,8 +190,10 @@ int fake_ioctl(FakeFd* f, unsigned long request, int* arg)
     st.log.push_back(line);
 
     auto failing = s.failing.find(request);
-    if (failing != s.failing.end()) {
-        errno = failing->second;
+    if (failing != s.failing.end() && failing->second.second != 0) {
+        if (failing->second.second > 0)
+            failing->second.second--;
+        errno = failing->second.first;
         return -1;
     }
     bool mixer_request = request == SOUND_MIXER_READ_VOLUME || request == SOUND_MIXER_WRITE_VOLUME ||
@@ -200,7 +210,11 @@ int fake_ioctl(FakeFd* f, unsigned long request, int* arg)
     switch (request) {
     case SNDCTL_DSP_GETCAPS: *arg = st.caps; break;
     case SNDCTL_DSP_GETFMTS: *arg = st.formats; break;
-    case SNDCTL_DSP_SETTRIGGER: st.trigger = *arg; break;
+    case SNDCTL_DSP_SETTRIGGER:
+        st.trigger = *arg;
+        if (output_on(st))
+            st.held = 0;
+        break;
     case SNDCTL_DSP_SETFMT:
         if ((*arg & st.accepted) == 0 || (*arg & (*arg - 1)) != 0)
             *arg = st.accepted & -st.accepted;
@@ -242,6 +256,21 @@ ssize_t fake_write(FakeFd* f, const void* data, size_t n)
         return -1;
     }
     size_t taken = st.write_chunk > 0 ? std::min(n, static_cast<size_t>(st.write_chunk)) : n;
+    if (!output_on(st) && st.buffer_size > 0) {
+        size_t room = static_cast<size_t>(st.buffer_size - st.held);
+        if (taken > room && (fcntl(f->fd, F_GETFL) & O_NONBLOCK) == 0) {
+            st.log.back() += " blocked";
+            errno = EIO;
+            return -1;
+        }
+        if (room == 0) {
+            st.log.back() += " EAGAIN";
+            errno = EAGAIN;
+            return -1;
+        }
+        taken = std::min(taken, room);
+        st.held += static_cast<int>(taken);
+    }
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
     st.played.insert(st.played.end(), bytes, bytes + taken);
     return static_cast<ssize_t>(taken);
@@ -281,6 +310,9 @@ void fake_oss_reset()
     s.state.eagain_writes = 0;
     s.state.write_errno = 0;
     s.state.write_chunk = 0;
+    s.state.buffer_size = 0;
+    s.state.held = 0;
+    s.state.polls = 0;
     s.state.played.clear();
     s.state.log.clear();
     s.nodes.clear();
@@ -292,9 +324,9 @@ void fake_oss_add(const char* path, int open_errno)
     script().nodes.push_back(Node{path, open_errno});
 }
 
-void fake_oss_fail_ioctl(unsigned long request, int err)
+void fake_oss_fail_ioctl(unsigned long request, int err, int times)
 {
-    script().failing[request] = err;
+    script().failing[request] = {err, times};
 }
 
 int fake_oss_open_count()
@@ -364,5 +396,22 @@ int ioctl(int fd, unsigned long request, ...)
         return fake_ioctl(f, request, static_cast<int*>(arg));
     return real<IoctlFn>("ioctl")(fd, request, arg);
 }
+
+// A single DSP descriptor has room unless its held-back buffer is full.
+// (The C library declares the array write-only, which it is not.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+int poll(pollfd* fds, nfds_t count, int timeout)
+{
+    FakeFd* f = count == 1 ? find_fd(fds[0].fd) : nullptr;
+    if (f == nullptr)
+        return real<PollFn>("poll")(fds, count, timeout);
+    FakeOss& st = script().state;
+    st.polls++;
+    bool room = f->kind != NODE_DSP || output_on(st) || st.buffer_size == 0 || st.held < st.buffer_size;
+    fds[0].revents = room ? static_cast<short>(fds[0].events & POLLOUT) : 0;
+    return fds[0].revents != 0;
+}
+#pragma GCC diagnostic pop
 
 }  // extern "C"

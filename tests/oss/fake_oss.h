@@ -1,7 +1,7 @@
 // A scripted stand-in for an OSS sound card, for machines without one.
 //
-// Linked into a test program, fake_oss.cpp defines open, open64, close, write
-// and ioctl; calls on the paths it owns (/dev/dsp*, /dev/mixer*, /dev/audio*,
+// Linked into a test program, fake_oss.cpp defines open, open64, close, write,
+// ioctl and poll; calls on the paths it owns (/dev/dsp*, /dev/mixer*, /dev/audio*,
 // /proc/osfmach3/...) are answered from the script below, everything else
 // goes to the C library. A descriptor handed out for a fake node is a real
 // descriptor of /dev/null, so leaks show in /proc/self/fd. A forked child
@@ -22,6 +22,12 @@ struct FakeOss {
     int eagain_writes;   // writes still to answer with EAGAIN; -1 forever
     int write_errno;     // when not 0 every write fails with it
     int write_chunk;     // most bytes one write accepts; 0 = all
+    int buffer_size;     // bytes the DSP holds while its output is off; 0 = no
+                         // limit. Beyond it a non-blocking write answers
+                         // EAGAIN; a blocking one would wait for ever: it is
+                         // logged as "blocked" and fails with EIO.
+    int held;            // bytes held while the output is off
+    int polls;           // poll calls on the DSP
     std::vector<unsigned char> played;  // bytes accepted by the DSP
     std::vector<std::string> log;       // one line per call on a fake node
 };
@@ -36,8 +42,8 @@ void fake_oss_reset();
 // that errno (EACCES, EBUSY ...). Owned paths not added answer ENOENT.
 void fake_oss_add(const char* path, int open_errno = 0);
 
-// Makes every later ioctl with this request fail with err.
-void fake_oss_fail_ioctl(unsigned long request, int err);
+// Makes the next `times` ioctls with this request (-1: every one) fail with err.
+void fake_oss_fail_ioctl(unsigned long request, int err, int times = -1);
 
 // Number of fake descriptors currently open.
 int fake_oss_open_count();

@@ -1,6 +1,7 @@
 // The OSS output module against the scripted device of fake_oss.cpp.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/soundcard.h>
 
@@ -445,6 +446,55 @@ TEST_F(OssOutput, PrefillThenTrigger)
     ASSERT_EQ(oss_output_open(device), 0);
     set(0x7, {1, 8000, 0, 0, 0, 0, 0});
     EXPECT_EQ(device->prefill, 2000);
+}
+
+bool blocking(int fd)
+{
+    return (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
+}
+
+// A device that holds less than the prefill while its output is off: the
+// write must not wait for ever on it but start the output (EAGAIN path),
+// also when the device takes the start only at a later attempt.
+TEST_F(OssOutput, ADeviceFullBeforeThePrefillStartsPlaying)
+{
+    const struct {
+        const char* what;
+        int refused_starts;  // SETTRIGGER calls refused after the open
+        int result;
+    } cases[] = {
+        {"start taken at once", 0, 0},
+        {"start refused a few times", 5, 0},
+        {"start refused for ever", -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_oss_reset();
+        open_quietly();
+        EXPECT_FALSE(blocking(device->dsp_fd));
+        fake_oss()->buffer_size = 16384;
+        set(0x7, {2, 44100, 1, 0, 0, 0, 0});
+        if (c.refused_starts)
+            fake_oss_fail_ioctl(SNDCTL_DSP_SETTRIGGER, EBADFD, c.refused_starts);
+        std::vector<unsigned char> data(4 * 4608);
+        for (size_t i = 0; i < data.size(); i++)
+            data[i] = static_cast<unsigned char>(i * 13);
+        int result = 0;
+        for (int at = 0; at < 4 * 4608 && result == 0; at += 4608)
+            result = oss_output_write(device, data.data() + at, 4608, 2, 1, 44100);
+        EXPECT_EQ(result, c.result);
+        EXPECT_TRUE(fake_oss_log_matching("write /dev/dsp 4608 blocked").empty());
+        if (c.result == 0) {
+            EXPECT_EQ(fake_oss()->played, data);
+            EXPECT_EQ(fake_oss()->trigger, PCM_ENABLE_OUTPUT);
+            EXPECT_EQ(device->prefill, -1);
+        } else {
+            EXPECT_EQ(fake_oss()->played.size(), 16384u);
+            EXPECT_EQ(fake_oss()->polls, 102);
+        }
+        oss_output_delete(device);
+        device = nullptr;
+    }
 }
 
 TEST_F(OssOutput, WritesRetryPartialAndStalledWrites)
