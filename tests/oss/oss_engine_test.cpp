@@ -1,0 +1,156 @@
+// The OSS output inside a forked engine, against the scripted device (the
+// engine process inherits the script as it stands at the fork).
+#include <dirent.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <linux/soundcard.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <string>
+
+#include "control.drv/control_pipe.h"
+#include "engine_test_util.h"
+#include "errors.h"
+#include "fake_oss.h"
+
+namespace {
+
+// Descriptors open in process pid.
+int descriptors_of(pid_t pid)
+{
+    int count = 0;
+    DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    while (dir && readdir(dir))
+        count++;
+    if (dir)
+        closedir(dir);
+    return count;
+}
+
+class OssEngine : public ::testing::Test {
+protected:
+    void SetUp() override { fake_oss_reset(); }
+
+    // Forks the engine with the script as it stands.
+    void start()
+    {
+        ASSERT_EQ(control_create(&channel), 0);
+        reader = new NoteReader(channel);
+        Note ready;
+        ASSERT_TRUE(reader->next(&ready));
+        ASSERT_EQ(ready.message.code, CV_MSG_NOTIFY_READY);
+    }
+
+    void TearDown() override
+    {
+        if (channel && channel->pid > 0) {
+            kill(channel->pid, SIGKILL);
+            waitpid(channel->pid, nullptr, 0);
+        }
+        delete reader;
+        if (channel)
+            control_destroy(channel);
+    }
+
+    template <typename... Args>
+    std::vector<Note> command(int code, Args... args)
+    {
+        EXPECT_EQ(control_message_send(channel, code, args...), 0);
+        return reader->until_reply(code);
+    }
+
+    ControlChannel* channel = nullptr;
+    NoteReader* reader = nullptr;
+};
+
+TEST_F(OssEngine, DefaultOutputOpensTheCardAndReportsItsMixer)
+{
+    fake_oss_add("/dev/dsp");
+    fake_oss_add("/dev/mixer");
+    fake_oss()->mixer_volume = 30 | 70 << 8;
+    fake_oss()->mixer_pcm = 80 | 40 << 8;
+    start();
+    std::vector<Note> notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, "");
+    ASSERT_EQ(codes_of(notes),
+              (std::vector<int>{CV_MSG_NOTIFY_OUTPUT_STATE, CV_MSG_NOTIFY_OUTPUT_NAME, CV_MSG_NOTIFY_OUTPUT_CAPS,
+                                CV_MSG_NOTIFY_OUTPUT_BALANCE, CV_MSG_NOTIFY_OUTPUT_LEVEL, CV_MSG_NOTIFY_OUTPUT_MASTER,
+                                CV_MSG_NOTIFY_OUTPUT_PORTS, CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].message.state.state, 0);
+    EXPECT_EQ(notes[2].message.caps.caps, 0x1ffff87);
+    EXPECT_EQ(notes[3].message.balance.balance, 33);
+    EXPECT_EQ(notes[4].message.level.level, 80);
+    EXPECT_EQ(notes[5].message.master.master, 70);
+
+    // Master, level and balance through the engine: the balance is stored,
+    // the PCM channel gets 80 | 40 << 8 and reads back as balance 33.
+    EXPECT_EQ(codes_of(command(CV_MSG_SET_OUTPUT_VOLUME, 25, 80, 60)), std::vector<int>{CV_MSG_NOTIFY_ACK});
+    notes = command(CV_MSG_GET_OUTPUT_VOLUME);
+    ASSERT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_OUTPUT_BALANCE, CV_MSG_NOTIFY_OUTPUT_LEVEL,
+                                                  CV_MSG_NOTIFY_OUTPUT_MASTER, CV_MSG_NOTIFY_ACK}));
+    EXPECT_EQ(notes[0].message.balance.balance, 33);
+    EXPECT_EQ(notes[1].message.level.level, 80);
+    EXPECT_EQ(notes[2].message.master.master, 60);
+}
+
+// A device that cannot be opened is refused with its code, the engine goes
+// on, and no descriptor stays open in it.
+TEST_F(OssEngine, OpenFailuresLeaveNothingOpen)
+{
+    const struct {
+        const char* device;
+        int code;
+        std::string report;
+    } cases[] = {
+        {"/dev/dsp9", CV_ERROR_DEVICE_NOT_FOUND, "no audio device found"},
+        {"/dev/audio", CV_ERROR_PERMISSION_DENIED, "access denied"},
+        {"/dev/dsp", CV_ERROR_DEVICE_BUSY, "audio device busy"},
+        {"/dev/audio1", CV_ERROR_OPEN_FAILED, std::string("cannot open audio device /dev/audio1 (") + strerror(EIO) + ")"},
+    };
+    fake_oss_add("/dev/mixer");
+    fake_oss_add("/dev/dsp", EBUSY);
+    fake_oss_add("/dev/audio", EACCES);
+    fake_oss_add("/dev/audio1", EIO);
+    start();
+    int before = descriptors_of(channel->pid);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        std::vector<Note> notes = command(CV_MSG_COMMAND_OUTPUT_OPEN, c.device);
+        ASSERT_FALSE(notes.empty());
+        std::vector<Note> states = only(notes, CV_MSG_NOTIFY_OUTPUT_STATE);
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0].message.state.state, 1);
+        std::vector<Note> reports = only(notes, CV_MSG_NOTIFY_DEBUG);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().text1, c.report);
+        EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
+        EXPECT_EQ(notes.back().message.nack.code, c.code);
+        EXPECT_EQ(descriptors_of(channel->pid), before);
+    }
+    std::vector<Note> notes = command(CV_MSG_COMMAND_PING, 7);
+    EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_ACK}));
+}
+
+// A device that stops taking data: every frame's write gives up at the
+// limit, and the engine still plays to the end of the input and obeys.
+TEST_F(OssEngine, AStuckDeviceDoesNotStopTheEngine)
+{
+    TempDir dir;
+    std::string mp3 = dir.path("tone.mp3");
+    std::string why;
+    if (!make_mp3(mp3, 0.5, 44100, 2, 128, &why))
+        GTEST_SKIP() << why;
+    fake_oss_add("/dev/dsp");
+    fake_oss()->eagain_writes = -1;
+    start();
+    ASSERT_EQ(command(CV_MSG_COMMAND_OUTPUT_OPEN, "").back().message.code, CV_MSG_NOTIFY_ACK);
+    ASSERT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+    command(CV_MSG_COMMAND_PLAY);
+    std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE, 20000);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().message.state.state, 3);
+    EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_PING, 1)), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_ACK}));
+}
+
+}  // namespace
