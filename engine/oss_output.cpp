@@ -16,7 +16,7 @@
 
 // SNDCTL_DSP_SETFRAGMENT argument: up to 0x7fff fragments of 2^13 = 8192 bytes.
 static const int OSS_FRAGMENTS = 0x7fff000d;
-// Consecutive writes that may move no bytes before a write gives up.
+// Attempts of one write call that may move no bytes before it gives up.
 static const int OSS_STALLED_WRITES = 100;
 // How long one attempt of a write waits for room in the device, in ms. The
 // descriptor does not block, so that a device that stops taking data (or
@@ -203,11 +203,6 @@ int oss_output_open(void* device)
 
     const char* tried = nullptr;
     int fd = oss_open_dsp(oss, &tried);
-    if (fd >= 0) {
-        int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0)
-            fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    }
     if (fd < 0) {
         int error = errno;
         if (oss->mixer_fd >= 0) {
@@ -232,6 +227,11 @@ int oss_output_open(void* device)
         }
         }
     }
+
+    // Writes wait for room with poll (see oss_output_write), never in write(2).
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 
     int fragments = OSS_FRAGMENTS;
     if (oss_ioctl(fd, SNDCTL_DSP_SETFRAGMENT, &fragments) < 0)
