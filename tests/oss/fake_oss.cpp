@@ -399,8 +399,10 @@ int ioctl(int fd, unsigned long request, ...)
 
 // A single DSP descriptor has room unless its held-back buffer is full.
 // (The C library declares the array write-only, which it is not.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 int poll(pollfd* fds, nfds_t count, int timeout)
 {
     FakeFd* f = count == 1 ? find_fd(fds[0].fd) : nullptr;
@@ -412,6 +414,8 @@ int poll(pollfd* fds, nfds_t count, int timeout)
     fds[0].revents = room ? static_cast<short>(fds[0].events & POLLOUT) : 0;
     return fds[0].revents != 0;
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 }  // extern "C"
