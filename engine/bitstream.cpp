@@ -51,6 +51,7 @@ void bitstream_reset(BitStream* bs)
     bs->bits_left = 32;
     bitstream_reset_reservoir(bs);
     bs->lookahead_valid = 0;
+    bs->search_resume = 0;
     bs->read_state = BITSTREAM_SEARCH;
 }
 
@@ -63,6 +64,13 @@ void bitstream_reset_reservoir(BitStream* bs)
 void bitstream_drop_lookahead(BitStream* bs)
 {
     bs->lookahead_valid = 0;
+    bs->search_resume = 0;
+}
+
+// True once this bitstream_next_frame has passed over its share of the input.
+static bool search_over_budget(const BitStream* bs)
+{
+    return bs->decoder->input->position - bs->search_start > BITSTREAM_SEARCH_LIMIT;
 }
 
 static unsigned int header_word(const unsigned char* b)
@@ -82,17 +90,32 @@ static void swap_words(BitStream* bs, int bytes)
 }
 
 // Header search: one header that carries the sync word and passes validation.
+// Past the search budget it stops with CV_ERROR_INVALID_FRAME, keeping the
+// bytes under examination for the next call.
 static int search_header(BitStream* bs, MpegHeader* header)
 {
     for (;;) {
-        unsigned char b[4];
-        int r = decoder_input_read(bs->decoder, b, 4);
-        if (r < 0)
-            return r;
-        unsigned int word = header_word(b);
+        unsigned int word;
+        if (bs->search_resume) {
+            word = bs->search_word;
+            bs->search_resume = 0;
+        } else {
+            if (search_over_budget(bs))
+                return CV_ERROR_INVALID_FRAME;
+            unsigned char b[4];
+            int r = decoder_input_read(bs->decoder, b, 4);
+            if (r < 0)
+                return r;
+            word = header_word(b);
+        }
         while ((word >> 20) != 0xFFF) {
+            if (search_over_budget(bs)) {
+                bs->search_word = word;
+                bs->search_resume = 1;
+                return CV_ERROR_INVALID_FRAME;
+            }
             unsigned char c;
-            r = decoder_input_read(bs->decoder, &c, 1);
+            int r = decoder_input_read(bs->decoder, &c, 1);
             if (r < 0)
                 return r;
             word = word << 8 | c;
@@ -205,10 +228,11 @@ int bitstream_read_frame(BitStream* bs, MpegHeader* header)
 
 int bitstream_next_frame(BitStream* bs, MpegHeader* header)
 {
+    bs->search_start = bs->decoder->input->position;
     int r;
     do {
         r = bitstream_read_frame(bs, header);
-    } while (r == CV_ERROR_INVALID_FRAME);
+    } while (r == CV_ERROR_INVALID_FRAME && !search_over_budget(bs));
     return r;
 }
 

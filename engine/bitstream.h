@@ -11,6 +11,10 @@ struct Decoder;
 enum {
     BITSTREAM_WORD_BYTES = 2048,  // largest frame body or Layer III main data
     BITSTREAM_RING_BYTES = 4096,  // Layer III main-data ring
+    // Bytes one bitstream_next_frame may pass over while it hunts for a frame;
+    // beyond them it gives up for this call, so that a player polling commands
+    // between frames stays responsive on an input of garbage.
+    BITSTREAM_SEARCH_LIMIT = 65536,
 };
 
 // Reader states (BitStream::read_state).
@@ -35,6 +39,9 @@ struct BitStream {
     int read_state;             // BITSTREAM_SEARCH .. BITSTREAM_LOOKAHEAD
     int lookahead_valid;        // 1 when `lookahead` holds the next frame's header
     MpegHeader lookahead;
+    unsigned int search_word;   // the last four bytes of a search cut short
+    int search_resume;          // 1: the next search goes on from search_word
+    unsigned int search_start;  // input position where this bitstream_next_frame began
 };
 
 // A zeroed record for bitstream_init (free it with free() after bitstream_free);
@@ -52,7 +59,9 @@ void bitstream_reset_reservoir(BitStream* bs);
 void bitstream_drop_lookahead(BitStream* bs);
 
 // Reads the next frame that is followed by a valid header (or ends the input)
-// and fills *header: 0, or a read error (CV_ERROR_INPUT_END, CV_ERROR_TIMEOUT...).
+// and fills *header: 0, or a read error (CV_ERROR_INPUT_END, CV_ERROR_TIMEOUT...),
+// or CV_ERROR_INVALID_FRAME when BITSTREAM_SEARCH_LIMIT bytes went by without
+// a frame (the next call goes on searching where this one stopped).
 int bitstream_next_frame(BitStream* bs, MpegHeader* header);
 // One attempt of the above: 0, CV_ERROR_INVALID_FRAME (frame dropped) or a read error.
 int bitstream_read_frame(BitStream* bs, MpegHeader* header);

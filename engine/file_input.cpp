@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "errors.h"
 
@@ -75,9 +77,17 @@ static int file_input_open(void* device)
         input->stream = stdin;
         return 0;
     }
-    input->stream = fopen(input->name, "rb");
-    if (input->stream)
-        return 0;
+    // Opened without waiting: a FIFO that nobody writes to would otherwise
+    // hold the engine in open() with every command unanswered. Reads block
+    // again as usual; such a FIFO simply ends at once.
+    int fd = open(input->name, O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        input->stream = fdopen(fd, "rb");
+        if (input->stream)
+            return 0;
+        close(fd);
+    }
     int error = errno;
     const char* message = "cannot open input file";
     if (error == ENOENT) {
@@ -109,12 +119,6 @@ static int file_input_seek(void* device, int offset)
     return fseek(input->stream, offset, SEEK_SET);
 }
 
-static int file_input_can_seek(void* device)
-{
-    FileInput* input = static_cast<FileInput*>(device);
-    return input->stream && input->stream != stdin ? 1 : 0;
-}
-
 static int file_input_get_size(void* device)
 {
     FileInput* input = static_cast<FileInput*>(device);
@@ -126,6 +130,20 @@ static int file_input_get_size(void* device)
         return 0;
     // Sizes that an int cannot hold are reported as unknown.
     return status.st_size > 0 && status.st_size <= 0x7fffffff ? static_cast<int>(status.st_size) : 0;
+}
+
+// Only a regular file whose size is known can seek: the decoder reads the
+// first header of a seekable input and rewinds, which a pipe or a device
+// cannot undo.
+static int file_input_can_seek(void* device)
+{
+    FileInput* input = static_cast<FileInput*>(device);
+    if (!input->stream || input->stream == stdin)
+        return 0;
+    struct stat status;
+    if (fstat(fileno(input->stream), &status) < 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return file_input_get_size(device) > 0 ? 1 : 0;
 }
 
 int file_input_module_register(InputModule* table)

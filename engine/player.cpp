@@ -172,15 +172,20 @@ static int player_input_open(Player* player, const char* name)
         name = nullptr;
     if (input_open(player))
         player_input_close(player, false);
+    // Without an input there is nothing to play: a failure from here on stops.
     if (name) {
         int stored = player_store_name(&player->input_name, name);
-        if (stored < 0)
+        if (stored < 0) {
+            player_set_state(player, PLAYER_STATE_STOPPED);
             return stored;
+        }
     }
     Decoder* decoder = player->decoder;
     int result = decoder_input_select(decoder, player->input_name, player->input_module_id);
-    if (result < 0)
+    if (result < 0) {
+        player_set_state(player, PLAYER_STATE_STOPPED);
         return result;
+    }
     result = decoder_input_open(decoder);
     player_notify_input_state(player);
     if (result < 0) {
@@ -207,15 +212,20 @@ static int player_output_open(Player* player, const char* name)
         name = nullptr;
     if (output_open(player))
         player_output_close(player, false);
+    // Without an output there is nothing to play: a failure from here on stops.
     if (name) {
         int stored = player_store_name(&player->output_name, name);
-        if (stored < 0)
+        if (stored < 0) {
+            player_set_state(player, PLAYER_STATE_STOPPED);
             return stored;
+        }
     }
     Decoder* decoder = player->decoder;
     int result = decoder_output_select(decoder, player->output_name, player->output_module_id);
-    if (result < 0)
+    if (result < 0) {
+        player_set_state(player, PLAYER_STATE_STOPPED);
         return result;
+    }
     result = decoder_output_open(decoder);
     player_notify_output_state(player);
     if (result < 0) {
@@ -353,7 +363,11 @@ void player_frame_done(Player* player, int result)
     if (result != 0)
         return;
 
-    int position = static_cast<int>(status->fraction * static_cast<float>(player->position_range));
+    // Offsets and ranges are unsigned 32-bit on the wire.
+    double scaled = static_cast<double>(status->fraction) * player->position_range;
+    uint32_t position = scaled <= 0 ? 0
+                      : scaled >= player->position_range ? player->position_range
+                                                         : static_cast<uint32_t>(scaled);
     if (position != player->last_position) {
         player->last_position = position;
         if (wants(player, NOTIFY_MASK_INPUT_POSITION))
@@ -464,7 +478,7 @@ static int player_execute(Player* player, const ControlMessage* message)
     case CV_MSG_SET_INPUT_POSITION_RANGE:
         if (message->range.range == 0)
             return CV_ERROR_INVALID_PARAMETERS;
-        player->position_range = static_cast<int>(message->range.range);
+        player->position_range = message->range.range;
         return 0;
     case CV_MSG_GET_INPUT_POSITION_RANGE:
         if (wants(player, NOTIFY_MASK_INPUT_POSITION_RANGE))

@@ -59,8 +59,8 @@ struct Player {
     ControlChannel* channel;  // where notifications go
     int state;                // PLAYER_STATE_*
     int mode;                 // PLAYER_MODE_* bits
-    int position_range;       // a position is reported as offset / range
-    int last_position;        // last offset sent in INPUT_POSITION
+    uint32_t position_range;  // a position is reported as offset / range
+    uint32_t last_position;   // last offset sent in INPUT_POSITION
     int granularity;          // time code granularity, hundredths of a second
     int last_hours, last_minutes, last_seconds, last_hundredths;  // last time code sent
     int last_duration;        // seconds

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/select.h>
 #include <unistd.h>
@@ -48,6 +49,8 @@ int control_create(ControlChannel** out)
     }
     *out = channel;
 
+    // Output buffered so far must not be written a second time by the child.
+    fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         close(commands[0]); close(commands[1]);
@@ -83,6 +86,10 @@ int control_message_send_formated(ControlChannel* channel, const ControlMessage*
         return CV_ERROR_INVALID_MESSAGE;
     if (size < 0) {
         int needed = -size;
+        // The receiver refuses anything longer than its decode area; saying so
+        // here lets the sender know instead of the message vanishing.
+        if (needed > CONTROL_DECODE_SIZE)
+            return CV_ERROR_INVALID_MESSAGE;
         buffer = static_cast<unsigned char*>(malloc(needed));
         if (!buffer)
             return CV_ERROR_OUT_OF_MEMORY;

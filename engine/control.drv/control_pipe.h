@@ -39,7 +39,8 @@ int control_create(ControlChannel** out);
 // what each side of control_create builds for itself. NULL when out of memory.
 ControlChannel* control_channel_open(int read_fd, int write_fd, int pid);
 
-// Encodes and writes one message. Returns 0, CV_ERROR_INVALID_MESSAGE,
+// Encodes and writes one message. A message longer than CONTROL_DECODE_SIZE,
+// which no receiver accepts, is not sent. Returns 0, CV_ERROR_INVALID_MESSAGE,
 // CV_ERROR_OUT_OF_MEMORY, CV_ERROR_PIPE_CLOSED or CV_ERROR_PIPE_WRITE_FAILED.
 int control_message_send_formated(ControlChannel* channel, const ControlMessage* message);
 

@@ -82,6 +82,28 @@ TEST(FrameReader, GarbageAndAFalseSyncBeforeTheStreamAreSkipped)
     EXPECT_EQ(run.pcm, reference.pcm);
 }
 
+TEST(FrameReader, LongGarbageIsSearchedInBoundedSteps)
+{
+    // A search gives up after BITSTREAM_SEARCH_LIMIT bytes so that the player
+    // can take commands; the next call goes on where it stopped, and the
+    // stream behind the garbage decodes as if the garbage were not there.
+    Layer3StreamOptions o;
+    std::vector<unsigned char> clean = build_layer3_stream(o);
+    Decoded reference = decode(clean);
+    struct Case {
+        size_t size;
+        unsigned char fill;  // 0: no sync at all; 0xFF: an invalid header every 4 bytes
+    } cases[] = {{200001, 0x00}, {200000, 0xFF}};
+    for (const Case& c : cases) {
+        std::vector<unsigned char> s(c.size, c.fill);
+        s.insert(s.end(), clean.begin(), clean.end());
+        Decoded run = decode(s);
+        EXPECT_EQ(run.frames, o.frames) << int(c.fill);
+        EXPECT_EQ(run.pcm, reference.pcm) << int(c.fill);
+        EXPECT_GE(run.invalid, int(c.size / BITSTREAM_SEARCH_LIMIT)) << int(c.fill);
+    }
+}
+
 TEST(FrameReader, InvalidHeaderCostsItsFourBytes)
 {
     // A sync word with a reserved sampling frequency, whose bytes 2 and 3 hide

@@ -173,6 +173,31 @@ TEST_F(FileModulesTest, StandardInputCannotSeekAndStaysOpen)
     in.delete_device(device);
 }
 
+TEST_F(FileModulesTest, OnlyRegularFilesCanSeek)
+{
+    // A FIFO nobody writes to opens at once (the engine must keep answering)
+    // and ends; neither it nor a device can go back to re-read a header.
+    std::string fifo = dir.path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(write_file(dir.path("empty"), {}));
+    const struct {
+        std::string name;
+        int can_seek;
+    } cases[] = {{fifo, 0}, {"/dev/zero", 0}, {dir.path("empty"), 0}};
+    for (const auto& c : cases) {
+        void* device = nullptr;
+        ASSERT_EQ(in.new_device(&device, c.name.c_str(), 0, &callbacks, &reserved), 0);
+        ASSERT_EQ(in.open(device), 0) << c.name;
+        EXPECT_EQ(in.can_seek(device), c.can_seek) << c.name;
+        unsigned char buffer[4];
+        if (c.name == fifo) {
+            EXPECT_EQ(in.read(device, buffer, 4), 0);
+        }
+        EXPECT_EQ(in.close(device), 0);
+        in.delete_device(device);
+    }
+}
+
 TEST_F(FileModulesTest, InputOpenFailuresGiveTheirCodes)
 {
     struct Case {

@@ -371,6 +371,60 @@ TEST_F(PlayerTest, NewInputWhilePlayingKeepsPlaying)
     EXPECT_EQ(player.decoder->output->state, 1);
 }
 
+TEST_F(PlayerTest, FailedReselectWhilePlayingStops)
+{
+    // A new name closes the open side before selecting a module for it: when
+    // the selection fails there is nothing left to play, and the player says
+    // it has stopped instead of failing on every turn.
+    std::string why;
+    if (!make_mp3(dir.path("a.mp3"), 1.0, 44100, 2, 128, &why))
+        GTEST_SKIP() << why;
+    const int renames[] = {CV_MSG_SET_INPUT_NAME, CV_MSG_SET_OUTPUT_NAME};
+    for (int rename : renames) {
+        SCOPED_TRACE(control_message_names[rename]);
+        command(CV_MSG_SET_OUTPUT_MODULE, 0);
+        command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("out.pcm").c_str());
+        command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("a.mp3").c_str());
+        command(CV_MSG_COMMAND_PLAY);
+        EXPECT_EQ(play_turn(&player), 0);
+        reader->drain(20);
+
+        std::vector<Note> notes = command(rename, "");
+        EXPECT_EQ(outcome(notes), CV_ERROR_INVALID_PARAMETERS);
+        EXPECT_EQ(player.state, PLAYER_STATE_STOPPED);
+        std::vector<Note> states = only(notes, CV_MSG_NOTIFY_PLAYER_STATE);
+        ASSERT_EQ(states.size(), 1u);
+        EXPECT_EQ(states[0].message.state.state, PLAYER_STATE_STOPPED);
+    }
+}
+
+TEST_F(PlayerTest, PositionsStayWithinAnUnsignedRange)
+{
+    std::string why;
+    if (!make_mp3(dir.path("a.mp3"), 1.0, 44100, 2, 128, &why))
+        GTEST_SKIP() << why;
+    const uint32_t range = 0xFFFFFFF0u;
+    command(CV_MSG_SET_INPUT_POSITION_RANGE, static_cast<int>(range));
+    command(CV_MSG_SET_OUTPUT_MODULE, 0);
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("out.pcm").c_str());
+    command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("a.mp3").c_str());
+    command(CV_MSG_COMMAND_PLAY);
+    reader->drain(20);
+    int turns = 0;
+    while (play_turn(&player) != CV_ERROR_INPUT_END && ++turns < 1000) {
+    }
+    std::vector<Note> positions = only(reader->drain(50), CV_MSG_NOTIFY_INPUT_POSITION);
+    ASSERT_GT(positions.size(), 10u);
+    uint32_t previous = 0;
+    for (const Note& n : positions) {
+        EXPECT_EQ(n.message.position.range, range);
+        EXPECT_GE(n.message.position.offset, previous);
+        EXPECT_LE(n.message.position.offset, range);
+        previous = n.message.position.offset;
+    }
+    EXPECT_GT(previous, range / 10 * 9);
+}
+
 TEST_F(PlayerTest, CodesOutsideTheCommandsAreIgnored)
 {
     ControlMessage message{};

@@ -208,15 +208,28 @@ TEST_F(Sender, ClosedReaderIsAWriteFailure)
     signal(SIGPIPE, SIG_DFL);
 }
 
-TEST_F(Sender, WriteInterruptedBySignalsIsCompleted)
+TEST_F(Sender, MessageTooLongForAnyReceiverIsNotSent)
 {
-    // A message larger than the pipe's buffer blocks the writer; signals
-    // arriving meanwhile interrupt write(), which must resume.
+    std::string fits(1024 - 7, 'f');  // 1 + 2 + 3 + 1018 = 1024 bytes
+    std::string too_long(1024 - 6, 'x');
+    EXPECT_EQ(control_message_send(channel, CV_MSG_COMMAND_INPUT_OPEN, too_long.c_str()),
+              CV_ERROR_INVALID_MESSAGE);
+    ASSERT_EQ(control_message_send(channel, CV_MSG_COMMAND_INPUT_OPEN, fits.c_str()), 0);
+    unsigned char bytes[2048];
+    EXPECT_EQ(read(fds[0], bytes, sizeof bytes), 1024);
+}
+
+TEST_F(Sender, WriteInterruptedBySignalsIsRetried)
+{
+    // The pipe is nearly full, so the writer blocks; signals arriving
+    // meanwhile interrupt write(), which must start again.
     ASSERT_GT(fcntl(fds[1], F_SETPIPE_SZ, 4096), 0);
+    std::vector<char> filler(4096 - 100, 'z');
+    ASSERT_EQ(write(fds[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     struct sigaction act = {};
     act.sa_handler = [](int) {};
     sigaction(SIGUSR1, &act, nullptr);  // no SA_RESTART
-    std::string name(60000, 'q');
+    std::string name(1000, 'q');
     pid_t parent = getpid();
     pid_t child = fork();
     if (child == 0) {
@@ -224,21 +237,54 @@ TEST_F(Sender, WriteInterruptedBySignalsIsCompleted)
             usleep(2000);
             kill(parent, SIGUSR1);
         }
-        // Drain the pipe slowly so that writes return part of their bytes.
         std::vector<unsigned char> all;
         unsigned char chunk[1000];
         ssize_t n;
-        while (all.size() < 60007 && (n = read(fds[0], chunk, sizeof chunk)) > 0) {
+        while (all.size() < filler.size() + 1007 && (n = read(fds[0], chunk, sizeof chunk)) > 0)
             all.insert(all.end(), chunk, chunk + n);
-            usleep(100);
-        }
-        _exit(all.size() == 60007 && all[0] == CV_MSG_COMMAND_INPUT_OPEN && all.back() == 0 ? 0 : 1);
+        bool whole = all.size() == filler.size() + 1007 && all[filler.size()] == CV_MSG_COMMAND_INPUT_OPEN &&
+                     all.back() == 0;
+        _exit(whole ? 0 : 1);
     }
     EXPECT_EQ(control_message_send(channel, CV_MSG_COMMAND_INPUT_OPEN, name.c_str()), 0);
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     signal(SIGUSR1, SIG_DFL);
+}
+
+TEST(EngineProcess, BufferedOutputIsNotWrittenTwice)
+{
+    // Text the front end has printed but not yet flushed must not come out a
+    // second time when the engine process ends.
+    char path[] = "/tmp/ostrel-fork-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    pid_t front = fork();
+    if (front == 0) {
+        FILE* out = fdopen(fd, "w");
+        setvbuf(out, nullptr, _IOFBF, 4096);
+        fputs("once\n", out);
+        stdout = out;  // the engine's exit flushes every stream it inherited
+        ControlChannel* channel = nullptr;
+        if (control_create(&channel) != 0)
+            _exit(2);
+        control_message_send(channel, CV_MSG_COMMAND_EXIT);
+        ControlMessage m;
+        while (control_message_wait(channel, &m) == 0) {
+        }
+        waitpid(channel->pid, nullptr, 0);
+        fflush(out);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(front, &status, 0), front);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char text[64] = {};
+    ASSERT_GE(pread(fd, text, sizeof text - 1, 0), 0);
+    close(fd);
+    unlink(path);
+    EXPECT_STREQ(text, "once\n");
 }
 
 TEST(EngineProcess, AnswersPingAndEndsOnExit)
