@@ -103,17 +103,24 @@ static void player_notify_duration(Player* player)
 // master leaves it at 100; nothing is sent when the output cannot be asked.
 static void player_notify_output_volume(Player* player)
 {
+    const int all = OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL | OUTPUT_CONTROL_BALANCE | OUTPUT_CONTROL_PORTS;
     OutputControl control{};
     control.master = 100;
-    if (decoder_output_get_control(player->decoder, &control,
-                                   OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL | OUTPUT_CONTROL_BALANCE |
-                                       OUTPUT_CONTROL_PORTS) < 0)
-        return;
-    if (wants(player, NOTIFY_MASK_OUTPUT_BALANCE))
+    bool master = true, level = true;
+    if (decoder_output_get_control(player->decoder, &control, all) < 0) {
+        // A mixer may offer some controls and not others (a sound server's
+        // emulation has PCM but no master volume): report those it has.
+        if (!output_open(player))
+            return;
+        level = decoder_output_get_control(player->decoder, &control,
+                                           OUTPUT_CONTROL_LEVEL | OUTPUT_CONTROL_BALANCE) >= 0;
+        master = decoder_output_get_control(player->decoder, &control, OUTPUT_CONTROL_MASTER) >= 0;
+    }
+    if (level && wants(player, NOTIFY_MASK_OUTPUT_BALANCE))
         control_message_send(player->channel, CV_MSG_NOTIFY_OUTPUT_BALANCE, control.balance);
-    if (wants(player, NOTIFY_MASK_OUTPUT_LEVEL))
+    if (level && wants(player, NOTIFY_MASK_OUTPUT_LEVEL))
         control_message_send(player->channel, CV_MSG_NOTIFY_OUTPUT_LEVEL, control.level);
-    if (wants(player, NOTIFY_MASK_OUTPUT_MASTER))
+    if (master && wants(player, NOTIFY_MASK_OUTPUT_MASTER))
         control_message_send(player->channel, CV_MSG_NOTIFY_OUTPUT_MASTER, control.master);
 }
 

@@ -146,6 +146,20 @@ static int out_set_control(void*, OutputControl* control, int flags)
     return 0;
 }
 
+static int out_get_control(void*, OutputControl* control, int flags)
+{
+    if (flags & OUTPUT_CONTROL_LEVEL)
+        control->level = 60;
+    if (flags & OUTPUT_CONTROL_BALANCE)
+        control->balance = 40;
+    if (flags & OUTPUT_CONTROL_MASTER) {
+        if (fake_output.master_fails)
+            return -1;
+        control->master = 70;
+    }
+    return 0;
+}
+
 static int out_get_caps(void*)
 {
     return fake_output.caps;
@@ -164,6 +178,8 @@ OutputModule fake_output_table()
         t.set_control = out_set_control;
     if (fake_output.has_caps)
         t.get_caps = out_get_caps;
+    if (fake_output.has_get_control)
+        t.get_control = out_get_control;
     return t;
 }
 

@@ -30,6 +30,8 @@ struct FakeOutputState {
     bool has_caps = false;
     int caps = 0;
     bool has_set_control = true;
+    bool has_get_control = false;  // a mixer with master 70, level 60, balance 40
+    bool master_fails = false;     // its master cannot be read (-1 whenever asked)
     int news = 0, deletes = 0, opens = 0, closes = 0;
     std::vector<FakeWrite> writes;
     std::vector<int> control_flags;       // flags of every set_control call

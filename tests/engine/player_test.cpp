@@ -8,6 +8,7 @@
 
 #include "decoder.h"
 #include "engine_test_util.h"
+#include "fake_modules.h"
 #include "errors.h"
 #include "oss_output.h"
 #include "player.h"
@@ -423,6 +424,36 @@ TEST_F(PlayerTest, PositionsStayWithinAnUnsignedRange)
         previous = n.message.position.offset;
     }
     EXPECT_GT(previous, range / 10 * 9);
+}
+
+TEST_F(PlayerTest, VolumeReportsWhatTheMixerOffers)
+{
+    // A mixer without a master volume still reports its level and balance.
+    const struct {
+        bool master_fails;
+        std::vector<int> codes;
+    } cases[] = {
+        {false, {CV_MSG_NOTIFY_OUTPUT_BALANCE, CV_MSG_NOTIFY_OUTPUT_LEVEL, CV_MSG_NOTIFY_OUTPUT_MASTER,
+                 CV_MSG_NOTIFY_ACK}},
+        {true, {CV_MSG_NOTIFY_OUTPUT_BALANCE, CV_MSG_NOTIFY_OUTPUT_LEVEL, CV_MSG_NOTIFY_ACK}},
+    };
+    for (const auto& c : cases) {
+        fake_modules_reset();
+        fake_output.has_get_control = true;
+        fake_output.master_fails = c.master_fails;
+        OutputModule table = fake_output_table();
+        int id = decoder_output_module_register(player.decoder, &table);
+        ASSERT_GE(id, 0);
+        command(CV_MSG_SET_OUTPUT_MODULE, id);
+        command(CV_MSG_COMMAND_OUTPUT_OPEN, "mixer");
+        std::vector<Note> notes = command(CV_MSG_GET_OUTPUT_VOLUME);
+        ASSERT_EQ(codes_of(notes), c.codes) << c.master_fails;
+        EXPECT_EQ(notes[0].message.balance.balance, 40);
+        EXPECT_EQ(notes[1].message.level.level, 60);
+        if (!c.master_fails) {
+            EXPECT_EQ(notes[2].message.master.master, 70);
+        }
+    }
 }
 
 TEST_F(PlayerTest, CodesOutsideTheCommandsAreIgnored)
