@@ -49,16 +49,20 @@ void bitstream_reset(BitStream* bs)
 {
     bs->cursor = bs->words;
     bs->bits_left = 32;
+    bs->read_state = BITSTREAM_SEARCH;
     bitstream_reset_reservoir(bs);
     bs->lookahead_valid = 0;
     bs->search_resume = 0;
-    bs->read_state = BITSTREAM_SEARCH;
 }
 
 void bitstream_reset_reservoir(BitStream* bs)
 {
     bs->reservoir = 0;
-    bs->frame_start = bs->write_pos = bs->ring;
+    // A frame whose main data waits for the piece after the ring's end keeps
+    // its first piece where it is, so that the rest still lands in the ring.
+    if (bs->read_state != BITSTREAM_MAIN_DATA_WRAPPED)
+        bs->frame_start = bs->ring;
+    bs->write_pos = bs->ring;
 }
 
 void bitstream_drop_lookahead(BitStream* bs)

@@ -53,7 +53,8 @@ int bitstream_init(BitStream* bs, Decoder* decoder);
 void bitstream_free(BitStream* bs);
 // Back to the header search with an empty reservoir and no look-ahead.
 void bitstream_reset(BitStream* bs);
-// Empties the reservoir (after a seek).
+// Empties the reservoir (after a seek); a main-data read cut short at the
+// ring's end still completes in the ring.
 void bitstream_reset_reservoir(BitStream* bs);
 // Forgets the look-ahead header (after a seek).
 void bitstream_drop_lookahead(BitStream* bs);

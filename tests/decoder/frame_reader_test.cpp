@@ -184,4 +184,38 @@ TEST(FrameReader, CorruptSideInformationAbandonsOnlyThatFrame)
     EXPECT_EQ(run.frames, o.frames - 1);
 }
 
+TEST(FrameReader, SeekWhileTheWrappedMainDataWaitsStaysInTheRing)
+{
+    // A time-out between the two pieces of a main-data read that wraps the
+    // ring, then a seek: the reader must not go on from the old frame's place.
+    Layer3StreamOptions o;
+    o.main_data_begin = 100;
+    std::vector<unsigned char> s = build_layer3_stream(o);
+    int cases = 0;
+    for (int at = 0; at < 5 * o.frames; at++) {
+        MemoryInput in;
+        in.data = s;
+        in.seekable = true;
+        MemoryOutput out;
+        Decoder* decoder = memory_decoder_open(&in, &out);
+        ASSERT_NE(decoder, nullptr);
+        in.reads = 0;
+        in.timeout_at_read = at;
+        int r;
+        while ((r = decoder_play(decoder)) == 0) {
+        }
+        BitStream* bs = decoder->internal->bitstream;
+        if (r == CV_ERROR_TIMEOUT && bs->read_state == BITSTREAM_MAIN_DATA_WRAPPED) {
+            cases++;
+            ASSERT_EQ(decoder_input_seek(decoder, 0.0f), 0);
+            int frames = memory_decoder_play_all(decoder);
+            EXPECT_GE(frames, o.frames - 2);
+            EXPECT_GE(bs->write_pos, bs->ring);
+            EXPECT_LE(bs->write_pos, bs->ring + BITSTREAM_RING_BYTES);
+        }
+        decoder_delete(decoder);
+    }
+    EXPECT_GT(cases, 0);
+}
+
 }  // namespace
