@@ -282,9 +282,11 @@ static inline __m128 sum4(__m128 v0, __m128 v1, __m128 v2, __m128 v3)
 }
 
 // Rounds four sums to nearest (ties to even, the default rounding mode),
-// clips them to 16 bits and stores them `stride` samples apart.
+// clips them to 16 bits and stores them `stride` samples apart. The clip comes
+// first: a sum beyond the 32-bit range would convert to INT_MIN whatever its sign.
 static inline int16_t* store4(__m128 sums, int16_t* out, int stride)
 {
+    sums = _mm_max_ps(_mm_min_ps(sums, _mm_set1_ps(32767.0f)), _mm_set1_ps(-32768.0f));
     __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(sums), _mm_setzero_si128());
     out[0] = (int16_t)_mm_extract_epi16(packed, 0);
     out[stride] = (int16_t)_mm_extract_epi16(packed, 1);

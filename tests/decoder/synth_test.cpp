@@ -177,4 +177,34 @@ TEST(PcmConversion, EightBitUnsignedAndMulaw)
     EXPECT_EQ(mulaw_table[-1024], 0x9F);
 }
 
+TEST(Synth, SumsBeyondTheIntegerRangeClipToTheirOwnSign)
+{
+    // Corrupt Layer III data can scale subband samples so far that the
+    // window sums pass 2^31: they still clip to the nearest 16-bit value.
+    SynthFilter* f = synth_new();
+    ASSERT_NE(f, nullptr);
+    ReferenceSynthesis reference;
+    float S[32] = {0};
+    int16_t out[32];
+    double expected[32];
+    int checked = 0;
+    for (int step = 0; step < 24; step++) {
+        for (int k = 0; k < 32; k++)
+            S[k] = (float)(((k * 7 + step * 3) % 5) - 2) * 3.0e6f;
+        f->subbands = S;
+        f->output = out;
+        f->stride = 1;
+        synth_frame(f);
+        reference.step(S, expected);
+        for (int n = 0; n < 32; n++) {
+            if (std::fabs(expected[n]) < 4.0e9)
+                continue;
+            checked++;
+            EXPECT_EQ(out[n], expected[n] > 0 ? 32767 : -32768) << "step " << step << " sample " << n;
+        }
+    }
+    EXPECT_GT(checked, 100);
+    synth_free(f);
+}
+
 }  // namespace
