@@ -2,8 +2,8 @@
 // until the input ends: frame search and confirmation, the bit reservoir,
 // every layer decoder and the channel routing. The first byte picks the
 // channels setting (bits 0-1), the output format (bits 2-3: 16-bit, mu-law,
-// unsigned 8-bit), a seek half-way (bit 4) and time-outs (bits 5-7, the read
-// that fails once).
+// unsigned 8-bit), a seek half-way (bit 4; at the first time-out when there is one) and
+// time-outs (bits 5-7, the read that fails once).
 #include <cstddef>
 #include <cstdint>
 
@@ -26,7 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.timeout_at_read = (control >> 5) ? 3 + 7 * (control >> 5) : -1;
     in.reads = 0;
     if (in.seekable) {
-        decoder_play(decoder);
+        // With time-outs the seek comes at the first one, while a frame waits
+        // half read; without, after the first frame.
+        for (int plays = 0; plays < 256; plays++) {
+            int r = decoder_play(decoder);
+            if (in.timeout_at_read < 0 || r == CV_ERROR_TIMEOUT || r == CV_ERROR_INPUT_END)
+                break;
+        }
         decoder_input_seek(decoder, 0.5f);
     }
     memory_decoder_play_all(decoder);
