@@ -2,7 +2,9 @@
 // CvmlLoadFile and the result code names.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "cvml.h"
 
@@ -204,28 +206,52 @@ CvmlObject* CvmlLoadFile(const char* path, int* error) {
         *error = CVML_PARSE_OPEN_FAILED;
         return nullptr;
     }
-    size_t size = static_cast<size_t>(status.st_size);
-    char* buffer = new char[size + 1];
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
         *error = CVML_PARSE_OPEN_FAILED;
-        delete[] buffer;
         return nullptr;
     }
-    size_t got = std::fread(buffer, 1, size, file);
+    // Read in pieces into a buffer that grows with what arrived, never with
+    // what the size claims: a sparse file of a terabyte must not make one
+    // allocation of that size. The text ends at its first NUL, so reading
+    // stops there.
+    const size_t piece = 65536;
+    size_t size = static_cast<size_t>(status.st_size);
+    size_t got = 0, capacity = 0;
+    char* buffer = nullptr;
+    bool ended = false;
+    while (got < size && !ended) {
+        size_t want = std::min(size - got, piece);
+        if (got + want + 1 > capacity) {
+            size_t grown = std::min(std::max(capacity * 2, got + want + 1), size + 1);
+            char* larger = static_cast<char*>(std::realloc(buffer, grown));
+            if (larger == nullptr) break;
+            buffer = larger;
+            capacity = grown;
+        }
+        size_t n = std::fread(buffer + got, 1, want, file);
+        ended = std::memchr(buffer + got, '\0', n) != nullptr;
+        got += n;
+        if (n < want) break;
+    }
     std::fclose(file);
-    if (got < size) {
+    if (got < size && !ended) {
         *error = CVML_PARSE_READ_FAILED;
-        delete[] buffer;
+        std::free(buffer);
         return nullptr;
     }
-    buffer[size] = '\0';
+    if (buffer == nullptr) buffer = static_cast<char*>(std::malloc(1));
+    if (buffer == nullptr) {
+        *error = CVML_PARSE_READ_FAILED;
+        return nullptr;
+    }
+    buffer[got] = '\0';
     size_t length = std::strlen(buffer);
     int remaining = length > INT_MAX ? INT_MAX : static_cast<int>(length);
     char* cursor = buffer;
     CvmlObject* root = CvmlParse(&cursor, &remaining, error, nullptr);
     if (root != nullptr) root->SetFileName(path);
-    delete[] buffer;
+    std::free(buffer);
     return root;
 }
 

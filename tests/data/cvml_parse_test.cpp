@@ -246,6 +246,31 @@ TEST_F(CvmlLoadFileTest, ReadsTheFirstObject) {
     EXPECT_EQ(error, CVML_PARSE_NO_BRACKET);
 }
 
+TEST_F(CvmlLoadFileTest, HugeSparseFileIsReadOnlyUpToItsText) {
+    // A terabyte that is a short text followed by a hole of zeros: the text
+    // ends at the first NUL, and nothing of the size the file claims is
+    // allocated.
+    std::string path = WriteFile("sparse.cvm", "A { 1 }");
+    if (truncate(path.c_str(), 1LL << 40) != 0) GTEST_SKIP() << "no sparse files here";
+    int error = -1;
+    CvmlObject* root = CvmlLoadFile(path.c_str(), &error);
+    EXPECT_EQ(error, 0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Describe(root), "A|:{1}");
+    delete root;
+    path = WriteFile("hole.cvm", "");
+    ASSERT_EQ(truncate(path.c_str(), 1LL << 40), 0);
+    EXPECT_EQ(CvmlLoadFile(path.c_str(), &error), nullptr);
+    EXPECT_EQ(error, CVML_PARSE_NO_VALUE);
+    // Texts longer than one piece of reading arrive whole.
+    std::string big = "{ " + std::string(200000, ' ') + "\"x\" }";
+    path = WriteFile("big.cvm", big);
+    root = CvmlLoadFile(path.c_str(), &error);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Describe(root), "{\"x\"}");
+    delete root;
+}
+
 TEST_F(CvmlLoadFileTest, FileSystemFailures) {
     int error = -1;
     EXPECT_EQ(CvmlLoadFile((dir + "/missing.cvm").c_str(), &error), nullptr);
