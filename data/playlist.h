@@ -14,6 +14,9 @@
 // keeps, and it does not call back into the playlist during an event.
 #pragma once
 
+#include <set>
+#include <utility>
+
 #include "mystring.h"
 #include "playlist_items.h"
 
@@ -165,14 +168,20 @@ private:
     // Input helpers (playlist_input.cpp).
     void LinkGroup(PlayListGroup* g, MyString name);
     void AddElement(PlayListElement* e, MyString name);
+    char ScanDirectory(MyString directory, int depth);
     char ReadLines(const char* path, const char* mode, bool savedList);
     char AddAlbum(MyString path, const MyString* content);
     char AddParsedText(char* text, int length, bool track);
 
-    // The list files being read, outermost first, told apart by device and inode.
-    struct ReadingList {
-        unsigned long long device;
-        unsigned long long inode;
-    } readingLists[PLAYLIST_MAX_LIST_DEPTH];
+    // A file or directory told apart by device and inode.
+    typedef std::pair<unsigned long long, unsigned long long> FileId;
+    // The list files read since the outermost list file was opened: each is
+    // read once, so lists naming themselves, or naming one list many times
+    // through many levels, end.
+    std::set<FileId> readLists;
+    // The directories scanned since the top directory of a scan was entered:
+    // each is scanned once, so links leading back up the tree, or many links
+    // to one directory, end.
+    std::set<FileId> scannedDirectories;
     int listDepth;
 };

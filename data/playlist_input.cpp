@@ -95,6 +95,19 @@ char PlayList::AddFile(const char* path) {
 }
 
 char PlayList::AddDirectory(MyString directory, int depth) {
+    if (depth == 0) scannedDirectories.clear();
+    char result = ScanDirectory(directory, depth);
+    if (depth == 0) scannedDirectories.clear();
+    return result;
+}
+
+// AddDirectory without the reset of the scanned directories: a directory
+// already scanned in this scan (reached again through a symbolic link) adds
+// nothing and answers 1.
+char PlayList::ScanDirectory(MyString directory, int depth) {
+    struct stat st;
+    if (stat(directory.Text(), &st) == 0 && !scannedDirectories.insert(FileId(st.st_dev, st.st_ino)).second)
+        return 1;
     if (AddCvmlFile(directory + "/index.cvm")) return 1;
     DirHandle* dir = dir_open(directory.Text());
     if (dir == nullptr) return 0;
@@ -110,7 +123,7 @@ char PlayList::AddDirectory(MyString directory, int depth) {
                 dir_close(dir);
                 return 0;
             }
-            AddDirectory(info.path, depth + 1);
+            ScanDirectory(info.path, depth + 1);
         }
     }
     dir_close(dir);
@@ -147,27 +160,22 @@ char PlayList::AddUrl(const char* url) {
 // (`savedList`) clears the playlist once the file is open, drops only
 // trailing LF bytes and skips empty lines; an .m3u list drops trailing LF,
 // CR and space bytes (never the first byte) and skips lines shorter than two
-// bytes. Lines longer than PLAYLIST_LINE_MAX bytes are read as several. A
-// list that is already being read (named inside itself, directly or through
-// other lists) is refused, and so is nesting deeper than
-// PLAYLIST_MAX_LIST_DEPTH.
+// bytes. Lines longer than PLAYLIST_LINE_MAX bytes are read as several. Only
+// regular files are read (a FIFO would block the open, a device may never
+// end). A list file is read at most once while the outermost list is being
+// read (so a list named inside itself, directly or through other lists, is
+// refused), and nesting deeper than PLAYLIST_MAX_LIST_DEPTH is refused.
 char PlayList::ReadLines(const char* path, const char* mode, bool savedList) {
     if (listDepth >= PLAYLIST_MAX_LIST_DEPTH) return 0;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
     std::FILE* file = std::fopen(path, mode);
     if (file == nullptr) return 0;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !readLists.insert(FileId(st.st_dev, st.st_ino)).second) {
         std::fclose(file);
         return 0;
     }
-    for (int i = 0; i < listDepth; i++) {
-        if (readingLists[i].device == st.st_dev && readingLists[i].inode == st.st_ino) {
-            std::fclose(file);
-            return 0;
-        }
-    }
-    readingLists[listDepth].device = st.st_dev;
-    readingLists[listDepth].inode = st.st_ino;
     listDepth++;
     if (savedList) Clear();
     char line[PLAYLIST_LINE_MAX + 1];
@@ -184,7 +192,7 @@ char PlayList::ReadLines(const char* path, const char* mode, bool savedList) {
         }
         Add(line);
     }
-    listDepth--;
+    if (--listDepth == 0) readLists.clear();
     std::fclose(file);
     return 1;
 }

@@ -2,12 +2,14 @@
 // URLs, standard input, database texts, and Save read back by Load.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/dirlist.h"
@@ -160,14 +162,22 @@ TEST_F(PlayListInput, DanglingLinkIsPassedOver) {
     EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("a.mp3"), t.Path("c.mp3")}));
 }
 
-TEST_F(PlayListInput, LinkLoopStopsAtDepthTen) {
+TEST_F(PlayListInput, LinksBackUpTheTreeScanEachDirectoryOnce) {
+    // Two links back to the top and one from below: followed blindly, every
+    // level would scan the top twice, doubling the work per level down to
+    // depth 10. A second link to a scanned directory adds nothing either.
     t.File("a.mp3");
-    t.Link(".", "loop");
+    t.Link(".", "loop1");
+    t.Link(".", "loop2");
+    t.Dir("sub");
+    t.File("sub/b.mp3");
+    t.Link("..", "sub/up");
+    t.Link("sub", "twin");
     ExpectAdd(t.Path(), 1);
-    // The top directory and ten levels below it, one group each.
-    std::vector<std::string> all = Locations(list);
-    ASSERT_EQ(all.size(), 11u);
-    EXPECT_EQ(all[10], t.Path() + std::string("/loop/loop/loop/loop/loop/loop/loop/loop/loop/loop/a.mp3"));
+    EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("a.mp3"), t.Path("sub/b.mp3")}));
+    // The next scan starts afresh.
+    ExpectAdd(t.Path("sub"), 1);
+    EXPECT_EQ(Locations(list).size(), 4u);
 }
 
 TEST_F(PlayListInput, DeepTreeScansDownToDepthTen) {
@@ -292,6 +302,46 @@ TEST_F(PlayListInput, ListsNamingThemselvesEnd) {
     EXPECT_EQ(Locations(list).size(), 1u);
     EXPECT_EQ(list.Load(t.Path("self.pls").c_str()), 1);
     EXPECT_EQ(Locations(list), (std::vector<std::string>{t.Path("a.mp3"), t.Path("a.mp3")}));
+}
+
+TEST_F(PlayListInput, ListsNamingOneListManyTimesReadItOnce) {
+    // l0 names l1 twice, l1 names l2 twice, and so on: read blindly, the
+    // last list would be read 2^11 times.
+    t.File("a.mp3");
+    const int levels = 12;
+    for (int i = 0; i < levels; i++) {
+        std::string next = i + 1 < levels ? t.Path("l" + std::to_string(i + 1) + ".m3u") : t.Path("a.mp3");
+        t.File("l" + std::to_string(i) + ".m3u", next + "\n" + next + "\n");
+    }
+    ExpectAdd(t.Path("l0.m3u"), 1);
+    EXPECT_EQ(Locations(list).size(), 2u);
+    // A later list operation reads them again.
+    ExpectAdd(t.Path("l11.m3u"), 1);
+    EXPECT_EQ(Locations(list).size(), 4u);
+}
+
+TEST_F(PlayListInput, LoadReadsOnlyRegularFiles) {
+    list.AddFile("/keep/me.mp3");
+    r.Take();
+    // A device is not opened as a list (/dev/zero would never end).
+    EXPECT_EQ(list.Load("/dev/null"), 0);
+    // Opening a FIFO would wait for a writer; the writer here is released
+    // by a reader of our own afterwards, whether Load opened it or not.
+    std::string fifo = t.Path("fifo.pls");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&fifo] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        ssize_t n = write(fd, "-\n", 2);
+        (void)n;
+        close(fd);
+    });
+    EXPECT_EQ(list.Load(fifo.c_str()), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (reader >= 0) close(reader);
+    EXPECT_EQ(Locations(list), std::vector<std::string>{"/keep/me.mp3"});
+    EXPECT_TRUE(r.log.empty());
 }
 
 TEST_F(PlayListInput, SavedListKeepsCarriageReturns) {
