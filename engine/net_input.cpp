@@ -172,21 +172,19 @@ int http_read_reply(NetInput* in, char* location, int size)
     }
 }
 
-// The absolute URL of a redirect's location: an absolute http URL as it is;
-// "//host/..." takes the current scheme; "/path" the current host and port;
-// any other relative text replaces the last segment of the current path. The
-// result always names a host; an empty location gives "".
+// The absolute URL of a redirect's location: a location with a scheme (a
+// ':' after at least two characters and before any '/', '?' or '#') as it
+// is; "//host/..." takes the current scheme; "/path" the current host and
+// port; any other relative text replaces the last segment of the current
+// path. The result always names a host; an empty location gives "".
 static std::string http_resolve_location(const Url* current, const char* location)
 {
     if (location[0] == '\0')
         return "";
     if (strncmp(location, "//", 2) == 0)
         return std::string("http:") + location;
-    Url probe;
-    int status = url_parse(&probe, location);
-    int scheme = probe.scheme;
-    url_free(&probe);
-    if (status != 0 || scheme != URL_SCHEME_FILE)
+    size_t schemeEnd = strcspn(location, ":/?#");
+    if (location[schemeEnd] == ':' && schemeEnd >= 2)
         return location;
     std::string base = "http://" + std::string(current->host) + ":" + std::to_string(current->port);
     if (location[0] == '/')
@@ -218,6 +216,7 @@ int http_open(NetInput* in)
         std::string target = http_resolve_location(&in->url, location);
         if (target.empty())
             return CV_ERROR_INVALID_HTTP_REPLY;
+        in->contentLength = 0;
         url_free(&in->url);
         status = url_parse(&in->url, target.c_str());
         if (status < 0)
@@ -526,9 +525,12 @@ int net_input_close(void* device)
 // least NET_REFILL_CHUNK bytes are free. A receive may run past the ring's end
 // into the spare bytes; that overhang is moved to the ring's start. A UDP
 // stream takes every datagram that is already waiting (one per receive), so
-// that small datagrams keep up with the reads.
+// that small datagrams keep up with the reads. An empty datagram (which the
+// receive reports as a closed socket) ends only this refill: a datagram
+// socket has no end, and a flood of empty ones must not keep the read here.
 static void net_refill(NetInput* in, int waitMs)
 {
+    bool datagrams = in->stream->type == NET_SOCKET_UDP;
     do {
         if (in->ended || cirq_can_write(&in->ring) < NET_REFILL_CHUNK)
             return;
@@ -537,6 +539,8 @@ static void net_refill(NetInput* in, int waitMs)
             chunk = NET_REFILL_CHUNK;
         int count = socket_receive(in->stream, in->ring.in, chunk, waitMs);
         if (count == CV_ERROR_TIMEOUT)
+            return;
+        if (count == CV_ERROR_SOCKET_CLOSED && datagrams)
             return;
         if (count < 0) {
             in->ended = 1;
@@ -548,7 +552,7 @@ static void net_refill(NetInput* in, int waitMs)
         cirq_move_in_wrapped(&in->ring, count);
         in->buffered += count;
         waitMs = 0;
-    } while (in->stream->type == NET_SOCKET_UDP);
+    } while (datagrams);
 }
 
 int net_input_read(void* device, void* buffer, int n)

@@ -166,6 +166,8 @@ TEST(HttpInput, RelativeLocationsKeepTheHost)
     } cases[] = {
         {"/other/b.mp3", "GET /other/b.mp3 HTTP/1.0"},
         {"b.mp3", "GET /music/b.mp3 HTTP/1.0"},
+        {"/live/stream:1.mp3", "GET /live/stream:1.mp3 HTTP/1.0"},
+        {"sub/b.mp3?t=10:00", "GET /music/sub/b.mp3?t=10:00 HTTP/1.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location);
@@ -179,6 +181,15 @@ TEST(HttpInput, RelativeLocationsKeepTheHost)
     }
 }
 
+TEST(HttpInput, SizeOfARedirectReplyIsNotTheStreamSize)
+{
+    ScriptedServer server({{{http_head("HTTP/1.0 302 Found", {"Content-Length: 154", "Location: /b.mp3"})}},
+                           {{http_head("HTTP/1.0 200 OK") + pattern_bytes(0, 17000)}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(server)), 0);
+    EXPECT_EQ(net_input_get_size(net.input()), 0);
+}
+
 TEST(HttpInput, RedirectsThatCannotBeFollowed)
 {
     const struct {
@@ -188,6 +199,7 @@ TEST(HttpInput, RedirectsThatCannotBeFollowed)
         {"Location:", CV_ERROR_INVALID_HTTP_REPLY},
         {"Location: ftp://127.0.0.1/a.mp3", CV_ERROR_UNSUPPORTED_URL_SCHEME},
         {"Location: HTTP://127.0.0.1/a.mp3", CV_ERROR_UNSUPPORTED_URL_SCHEME},
+        {"Location: file:///etc/passwd", CV_ERROR_UNSUPPORTED_URL_SCHEME},
         {"Location: http://127.0.0.1:0/a.mp3", CV_ERROR_INVALID_URL_SYNTAX},
     };
     for (const auto& c : cases) {

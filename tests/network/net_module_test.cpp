@@ -116,6 +116,31 @@ TEST(UdpInput, DatagramsArePlayedThroughInArrivalOrder)
     close(sender);
 }
 
+TEST(UdpInput, EmptyDatagramDoesNotEndTheStream)
+{
+    int port = free_udp_port();
+    ASSERT_GT(port, 0);
+    NetInputHarness net;
+    ASSERT_EQ(net.open("udp://127.0.0.1:" + std::to_string(port)), 0);
+    int sender = loopback_udp_sender();
+    ASSERT_GE(sender, 0);
+    std::string sent = pattern_bytes(0, 20000);
+    ASSERT_TRUE(loopback_udp_send(sender, port, sent.substr(0, 10000)));
+    ASSERT_TRUE(loopback_udp_send(sender, port, ""));
+    ASSERT_TRUE(loopback_udp_send(sender, port, sent.substr(10000)));
+    char buffer[1000];
+    std::string got;
+    for (int reads = 0; reads < 100 && got.size() < sent.size(); reads++) {
+        int status = net_input_read(net.input(), buffer, sizeof buffer);
+        ASSERT_NE(status, CV_ERROR_INPUT_END) << "after " << got.size() << " bytes";
+        if (status > 0)
+            got.append(buffer, static_cast<size_t>(status));
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(net.input()->ended, 0);
+    close(sender);
+}
+
 TEST(UdpInput, SecondOpenOfThePortFailsInAnotherProcess)
 {
     int port = free_udp_port();
