@@ -525,7 +525,9 @@ int net_input_close(void* device)
 // least NET_REFILL_CHUNK bytes are free. A receive may run past the ring's end
 // into the spare bytes; that overhang is moved to the ring's start. A UDP
 // stream takes every datagram that is already waiting (one per receive), so
-// that small datagrams keep up with the reads. An empty datagram (which the
+// that small datagrams keep up with the reads; each is received over the free
+// bytes up to the ring's end and on from its start, so that a datagram longer
+// than the spare bytes is not cut at the wrap. An empty datagram (which the
 // receive reports as a closed socket) ends only this refill: a datagram
 // socket has no end, and a flood of empty ones must not keep the read here.
 static void net_refill(NetInput* in, int waitMs)
@@ -535,9 +537,15 @@ static void net_refill(NetInput* in, int waitMs)
         if (in->ended || cirq_can_write(&in->ring) < NET_REFILL_CHUNK)
             return;
         int chunk = cirq_can_write_contiguous(&in->ring);
-        if (chunk < NET_REFILL_CHUNK)
-            chunk = NET_REFILL_CHUNK;
-        int count = socket_receive(in->stream, in->ring.in, chunk, waitMs);
+        int count;
+        if (datagrams) {
+            count = socket_receive_wrapped(in->stream, in->ring.in, chunk, in->ring.data.start,
+                                           cirq_can_write(&in->ring) - chunk, waitMs);
+        } else {
+            if (chunk < NET_REFILL_CHUNK)
+                chunk = NET_REFILL_CHUNK;
+            count = socket_receive(in->stream, in->ring.in, chunk, waitMs);
+        }
         if (count == CV_ERROR_TIMEOUT)
             return;
         if (count == CV_ERROR_SOCKET_CLOSED && datagrams)
@@ -546,7 +554,7 @@ static void net_refill(NetInput* in, int waitMs)
             in->ended = 1;
             return;
         }
-        int overhang = static_cast<int>(in->ring.in + count - in->ring.data.end);
+        int overhang = datagrams ? 0 : static_cast<int>(in->ring.in + count - in->ring.data.end);
         if (overhang > 0)
             memcpy(in->ring.data.start, in->ring.data.end, static_cast<size_t>(overhang));
         cirq_move_in_wrapped(&in->ring, count);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,7 +265,9 @@ static int socket_wait_readable(NetSocket* s, int timeoutMs)
     }
 }
 
-int socket_receive(NetSocket* s, void* buffer, int size, int timeoutMs)
+// socket_receive into `count` parts filled in order (one datagram of a UDP
+// socket is spread over them and cut to their total size).
+static int socket_receive_parts(NetSocket* s, struct iovec* parts, int count, int timeoutMs)
 {
     if (s->type != NET_SOCKET_TCP && s->type != NET_SOCKET_UDP)
         return CV_ERROR_INTERNAL;
@@ -274,12 +277,14 @@ int socket_receive(NetSocket* s, void* buffer, int size, int timeoutMs)
         int status = socket_wait_readable(s, wait);
         if (status < 0)
             return status;
-        ssize_t count = s->type == NET_SOCKET_TCP ? recv(s->fd, buffer, static_cast<size_t>(size), 0)
-                                                  : recvfrom(s->fd, buffer, static_cast<size_t>(size), 0,
-                                                             nullptr, nullptr);
-        if (count > 0)
-            return static_cast<int>(count);
-        if (count == 0)
+        struct msghdr message;
+        memset(&message, 0, sizeof message);
+        message.msg_iov = parts;
+        message.msg_iovlen = static_cast<size_t>(count);
+        ssize_t received = recvmsg(s->fd, &message, 0);
+        if (received > 0)
+            return static_cast<int>(received);
+        if (received == 0)
             return CV_ERROR_SOCKET_CLOSED;
         if (errno != EINTR && errno != EAGAIN)
             return CV_ERROR_READ_FAILED;
@@ -288,6 +293,18 @@ int socket_receive(NetSocket* s, void* buffer, int size, int timeoutMs)
             wait = left > 0 ? static_cast<int>(left) : 0;
         }
     }
+}
+
+int socket_receive(NetSocket* s, void* buffer, int size, int timeoutMs)
+{
+    struct iovec part = {buffer, static_cast<size_t>(size)};
+    return socket_receive_parts(s, &part, 1, timeoutMs);
+}
+
+int socket_receive_wrapped(NetSocket* s, void* first, int firstSize, void* second, int secondSize, int timeoutMs)
+{
+    struct iovec parts[2] = {{first, static_cast<size_t>(firstSize)}, {second, static_cast<size_t>(secondSize)}};
+    return socket_receive_parts(s, parts, secondSize > 0 ? 2 : 1, timeoutMs);
 }
 
 int socket_send(NetSocket* s, const void* data, int length)

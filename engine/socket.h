@@ -75,6 +75,11 @@ int socket_get_fd(NetSocket* s, int* fdOut);
 // record of unknown type.
 int socket_receive(NetSocket* s, void* buffer, int size, int timeoutMs);
 
+// socket_receive into first (firstSize bytes) and then second (secondSize,
+// may be 0): what does not fit the first part continues in the second, so a
+// datagram is cut only to the two sizes together.
+int socket_receive_wrapped(NetSocket* s, void* first, int firstSize, void* second, int secondSize, int timeoutMs);
+
 // Sends every byte (TCP), or the bytes to the peer address (UDP). Never raises
 // SIGPIPE. 0; SOCKET_CLOSED, WRITE_FAILED or INTERNAL.
 int socket_send(NetSocket* s, const void* data, int length);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -116,29 +117,61 @@ TEST(UdpInput, DatagramsArePlayedThroughInArrivalOrder)
     close(sender);
 }
 
-TEST(UdpInput, EmptyDatagramDoesNotEndTheStream)
-{
-    int port = free_udp_port();
-    ASSERT_GT(port, 0);
+// A UDP input opened on a free port, and a sender on 127.0.0.1.
+struct UdpStream : ::testing::Test {
     NetInputHarness net;
-    ASSERT_EQ(net.open("udp://127.0.0.1:" + std::to_string(port)), 0);
-    int sender = loopback_udp_sender();
-    ASSERT_GE(sender, 0);
+    int port = 0;
+    int sender = -1;
+    void SetUp() override
+    {
+        port = free_udp_port();
+        ASSERT_GT(port, 0);
+        ASSERT_EQ(net.open("udp://127.0.0.1:" + std::to_string(port)), 0);
+        sender = loopback_udp_sender();
+        ASSERT_GE(sender, 0);
+    }
+    void TearDown() override
+    {
+        if (sender >= 0)
+            close(sender);
+    }
+    // One read of 1000 bytes appended to got; the read's result.
+    int read_into(std::string* got)
+    {
+        char buffer[1000];
+        int status = net_input_read(net.input(), buffer, sizeof buffer);
+        if (status > 0)
+            got->append(buffer, static_cast<size_t>(status));
+        return status;
+    }
+};
+
+TEST_F(UdpStream, LongDatagramsAreKeptWholeAcrossTheRingsWrap)
+{
+    std::string sent, got;
+    for (int i = 0; i < 40; i++) {
+        std::string datagram = pattern_bytes(i * 8000, 8000);
+        ASSERT_TRUE(loopback_udp_send(sender, port, datagram));
+        sent += datagram;
+        for (int reads = 0; reads < 8; reads++)
+            read_into(&got);
+    }
+    ASSERT_GT(got.size(), static_cast<size_t>(NET_RING_SIZE + 50000));
+    EXPECT_TRUE(got == sent.substr(0, got.size())) << "first difference at "
+        << std::mismatch(got.begin(), got.end(), sent.begin()).first - got.begin();
+}
+
+TEST_F(UdpStream, EmptyDatagramDoesNotEndTheStream)
+{
     std::string sent = pattern_bytes(0, 20000);
     ASSERT_TRUE(loopback_udp_send(sender, port, sent.substr(0, 10000)));
     ASSERT_TRUE(loopback_udp_send(sender, port, ""));
     ASSERT_TRUE(loopback_udp_send(sender, port, sent.substr(10000)));
-    char buffer[1000];
     std::string got;
-    for (int reads = 0; reads < 100 && got.size() < sent.size(); reads++) {
-        int status = net_input_read(net.input(), buffer, sizeof buffer);
-        ASSERT_NE(status, CV_ERROR_INPUT_END) << "after " << got.size() << " bytes";
-        if (status > 0)
-            got.append(buffer, static_cast<size_t>(status));
-    }
+    for (int reads = 0; reads < 100 && got.size() < sent.size(); reads++)
+        ASSERT_NE(read_into(&got), CV_ERROR_INPUT_END) << "after " << got.size() << " bytes";
     EXPECT_EQ(got, sent);
     EXPECT_EQ(net.input()->ended, 0);
-    close(sender);
 }
 
 TEST(UdpInput, SecondOpenOfThePortFailsInAnotherProcess)
