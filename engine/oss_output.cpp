@@ -374,6 +374,10 @@ int oss_output_set_control(void* device, OutputControl* control, int flags)
         result = -1;
     }
     if (flags & OUTPUT_CONTROL_DRAIN) {
+        // Output still held back for the prefill (a sound shorter than it)
+        // would never play: start it, so that the drain plays what is queued.
+        if (oss->use_trigger && oss->prefill != -1)
+            oss_enable_output(oss);
         if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_SYNC, nullptr) < 0)
             oss_report_errno(oss, 0, "cannot reset device");
         result = -1;

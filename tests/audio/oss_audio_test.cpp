@@ -102,6 +102,19 @@ TEST_F(OssAudio, ModulePlaysExactSamplesAndReportsTheMixer)
     EXPECT_EQ(out.find("pcm after unmute 0x0\n"), std::string::npos) << out;
 }
 
+// A sound shorter than the amount the output holds back before it starts
+// (an eighth of a second at 16-bit stereo) is played by the drain at its end.
+TEST_F(OssAudio, ASoundShorterThanThePrefillIsPlayed)
+{
+    server.StartCapture();
+    int status = 0;
+    std::string out = play({"module", "0.1"}, &status);
+    usleep(300000);
+    std::vector<int16_t> played = server.StopCapture();
+    ASSERT_EQ(status, 0) << out;
+    expect_played(played, test_signal(static_cast<int>(0.1 * 44100)));
+}
+
 // A real MPEG stream played by a forked engine through OUTPUT_OPEN with the
 // default name arrives at the sink exactly as the same engine decodes it
 // into a raw file.

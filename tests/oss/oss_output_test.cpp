@@ -448,6 +448,29 @@ TEST_F(OssOutput, PrefillThenTrigger)
     EXPECT_EQ(device->prefill, 2000);
 }
 
+// A sound shorter than the prefill: the drain at its end must start the
+// output, or what was written never plays. Once started, a drain only syncs.
+TEST_F(OssOutput, DrainStartsASoundShorterThanThePrefill)
+{
+    open_quietly();
+    set(0x7, {2, 44100, 1, 0, 0, 0, 0});
+    std::vector<unsigned char> frame(4608, 0);
+    oss_output_write(device, frame.data(), 4608, 2, 1, 44100);
+    EXPECT_EQ(fake_oss()->trigger, ~PCM_ENABLE_OUTPUT);
+    fake_oss()->log.clear();
+    EXPECT_EQ(oss_output_set_control(device, nullptr, 0x1000), -1);
+    EXPECT_EQ(fake_oss()->log, (std::vector<std::string>{
+                                   ioctl_line("/dev/dsp", "SNDCTL_DSP_SETTRIGGER", PCM_ENABLE_OUTPUT),
+                                   "ioctl /dev/dsp SNDCTL_DSP_SYNC",
+                               }));
+    EXPECT_EQ(fake_oss()->trigger, PCM_ENABLE_OUTPUT);
+    EXPECT_EQ(device->prefill, -1);
+
+    fake_oss()->log.clear();
+    oss_output_set_control(device, nullptr, 0x1000);
+    EXPECT_EQ(fake_oss()->log, std::vector<std::string>{"ioctl /dev/dsp SNDCTL_DSP_SYNC"});
+}
+
 bool blocking(int fd)
 {
     return (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
@@ -573,8 +596,11 @@ TEST_F(OssOutput, SetControlActionsAndFormat)
         {"pause", 0x400, {}, 0, -1, {"ioctl /dev/dsp SNDCTL_DSP_POST"}, {}},
         {"pause failing", 0x400, {}, SNDCTL_DSP_POST, -1, {"ioctl /dev/dsp SNDCTL_DSP_POST"},
          {"0 cannot use SNDCTL_DSP_POST ioctl (EIO)"}},
-        {"drain", 0x1000, {}, 0, -1, {"ioctl /dev/dsp SNDCTL_DSP_SYNC"}, {}},
-        {"drain failing", 0x1000, {}, SNDCTL_DSP_SYNC, -1, {"ioctl /dev/dsp SNDCTL_DSP_SYNC"},
+        // Output not started yet: the drain starts it first.
+        {"drain", 0x1000, {}, 0, -1,
+         {ioctl_line("/dev/dsp", "SNDCTL_DSP_SETTRIGGER", PCM_ENABLE_OUTPUT), "ioctl /dev/dsp SNDCTL_DSP_SYNC"}, {}},
+        {"drain failing", 0x1000, {}, SNDCTL_DSP_SYNC, -1,
+         {ioctl_line("/dev/dsp", "SNDCTL_DSP_SETTRIGGER", PCM_ENABLE_OUTPUT), "ioctl /dev/dsp SNDCTL_DSP_SYNC"},
          {"0 cannot reset device (EIO)"}},
         {"play and ports do nothing", 0x840, {}, 0, 0, {}, {}},
         {"16-bit", 0x1, {2, 0, 0, 0, 0, 0, 0}, 0, 0, {ioctl_line("/dev/dsp", "SNDCTL_DSP_SETFMT", AFMT_S16_LE)},
