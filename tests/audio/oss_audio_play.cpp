@@ -117,6 +117,10 @@ int play_module(double seconds)
             return 1;
         }
     }
+    // The emulation loses a start that arrives while it still sets up the
+    // stream of a new rate; a sound shorter than the prefill gets its start
+    // only from the drain, so the stream is given time to be set up first.
+    settle();
     printf("drain %d\n", oss_output_set_control(oss, nullptr, OUTPUT_CONTROL_DRAIN));
     // The mixer is tried after the signal has played, so that its level
     // changes cannot touch the captured samples.
