@@ -13,39 +13,15 @@
 #include "engine_test_util.h"
 #include "errors.h"
 #include "fake_modules.h"
+#include "forked_engine.h"
 #include "file_input.h"
 #include "player.h"
 
 namespace {
 
-class EngineProcessTest : public ::testing::Test {
+class EngineProcessTest : public ForkedEngineTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(control_create(&channel), 0);
-        reader = new NoteReader(channel);
-        Note ready;
-        ASSERT_TRUE(reader->next(&ready));
-        EXPECT_EQ(ready.message.code, CV_MSG_NOTIFY_READY);
-    }
-
-    void TearDown() override
-    {
-        if (channel && channel->pid > 0) {
-            kill(channel->pid, SIGKILL);
-            waitpid(channel->pid, nullptr, 0);
-        }
-        delete reader;
-        if (channel)
-            control_destroy(channel);
-    }
-
-    template <typename... Args>
-    std::vector<Note> command(int code, Args... args)
-    {
-        EXPECT_EQ(control_message_send(channel, code, args...), 0);
-        return reader->until_reply(code);
-    }
+    void SetUp() override { start_engine(); }
 
     // Sends EXIT and returns the engine's exit status (-1 when it did not end normally).
     int exit_engine()
@@ -76,8 +52,6 @@ protected:
         return path;
     }
 
-    ControlChannel* channel = nullptr;
-    NoteReader* reader = nullptr;
     TempDir dir;
 };
 

@@ -14,6 +14,7 @@
 #include "engine_test_util.h"
 #include "errors.h"
 #include "fake_oss.h"
+#include "forked_engine.h"
 
 namespace {
 
@@ -29,40 +30,12 @@ int descriptors_of(pid_t pid)
     return count;
 }
 
-class OssEngine : public ::testing::Test {
+class OssEngine : public ForkedEngineTest {
 protected:
     void SetUp() override { fake_oss_reset(); }
 
     // Forks the engine with the script as it stands.
-    void start()
-    {
-        ASSERT_EQ(control_create(&channel), 0);
-        reader = new NoteReader(channel);
-        Note ready;
-        ASSERT_TRUE(reader->next(&ready));
-        ASSERT_EQ(ready.message.code, CV_MSG_NOTIFY_READY);
-    }
-
-    void TearDown() override
-    {
-        if (channel && channel->pid > 0) {
-            kill(channel->pid, SIGKILL);
-            waitpid(channel->pid, nullptr, 0);
-        }
-        delete reader;
-        if (channel)
-            control_destroy(channel);
-    }
-
-    template <typename... Args>
-    std::vector<Note> command(int code, Args... args)
-    {
-        EXPECT_EQ(control_message_send(channel, code, args...), 0);
-        return reader->until_reply(code);
-    }
-
-    ControlChannel* channel = nullptr;
-    NoteReader* reader = nullptr;
+    void start() { start_engine(); }
 };
 
 TEST_F(OssEngine, DefaultOutputOpensTheCardAndReportsItsMixer)
