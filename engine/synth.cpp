@@ -295,58 +295,64 @@ static inline int16_t* store4(__m128 sums, int16_t* out, int stride)
     return out + 4 * stride;
 }
 
-// Window slice w (16 coefficients) times buffer row v.
-static inline __m128 dot16(const float* w, const float* v)
+namespace {
+
+// The window laid out per offset o (current buffer A for even o, B for odd) so
+// that every output sample is one aligned dot product with a buffer row:
+// sample n (0..16) is row n of table o times buffer row n, sample 16 + r
+// (r = 1..15) is row 16 + r times buffer row 16 - r. For the latter the
+// window slice is stored reversed with the signs (-1)^(k + 1) (A) or (-1)^k
+// (B) applied, k counting along the buffer row.
+struct WindowTable {
+    alignas(16) float rows[16][32][16];
+    WindowTable()
+    {
+        for (int o = 0; o < 16; o++) {
+            for (int n = 0; n < 16; n++)
+                for (int k = 0; k < 16; k++)
+                    rows[o][n][k] = synthesis_window[32 * n + 16 - o + k];
+            for (int k = 0; k < 16; k++)
+                rows[o][16][k] = synthesis_window[528 - o + k];
+            for (int m = 0; m < 15; m++) {
+                const float* w = synthesis_window + 480 + o - 32 * m;
+                for (int j = 0; j < 16; j++) {
+                    int k = 15 - j;  // w[j] meets buffer column k
+                    bool negative = (o % 2 == 0) == (j % 2 == 0);
+                    rows[o][17 + m][k] = negative ? -w[j] : w[j];
+                }
+            }
+        }
+    }
+};
+const WindowTable window_table;
+
+// Window row w (16 coefficients) times buffer row v, both aligned.
+inline __m128 dot16(const float* w, const float* v)
 {
-    __m128 a = _mm_mul_ps(_mm_loadu_ps(w), _mm_load_ps(v));
-    __m128 b = _mm_mul_ps(_mm_loadu_ps(w + 4), _mm_load_ps(v + 4));
-    a = _mm_add_ps(a, _mm_mul_ps(_mm_loadu_ps(w + 8), _mm_load_ps(v + 8)));
-    b = _mm_add_ps(b, _mm_mul_ps(_mm_loadu_ps(w + 12), _mm_load_ps(v + 12)));
+    __m128 a = _mm_mul_ps(_mm_load_ps(w), _mm_load_ps(v));
+    __m128 b = _mm_mul_ps(_mm_load_ps(w + 4), _mm_load_ps(v + 4));
+    a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(w + 8), _mm_load_ps(v + 8)));
+    b = _mm_add_ps(b, _mm_mul_ps(_mm_load_ps(w + 12), _mm_load_ps(v + 12)));
     return _mm_add_ps(a, b);
 }
 
-// Window slice w with alternating signs (mask) times buffer row v reversed.
-static inline __m128 dot16_reversed(const float* w, const float* v, __m128 mask)
-{
-    __m128 a = _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w), mask), _mm_shuffle_ps(_mm_load_ps(v + 12), _mm_load_ps(v + 12), 0x1B));
-    __m128 b = _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w + 4), mask), _mm_shuffle_ps(_mm_load_ps(v + 8), _mm_load_ps(v + 8), 0x1B));
-    a = _mm_add_ps(a, _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w + 8), mask),
-                                 _mm_shuffle_ps(_mm_load_ps(v + 4), _mm_load_ps(v + 4), 0x1B)));
-    b = _mm_add_ps(b, _mm_mul_ps(_mm_xor_ps(_mm_loadu_ps(w + 12), mask), _mm_shuffle_ps(_mm_load_ps(v), _mm_load_ps(v), 0x1B)));
-    return _mm_add_ps(a, b);
-}
+}  // namespace
 
+// The 32 output samples: sample i is the dot product of row i of the offset's
+// window table with buffer row i (i <= 16) or 32 - i (i > 16).
 void synth_window(SynthFilter* f)
 {
     const float* c = f->current;
-    const float* T = synthesis_window;
-    const int o = f->offset;
+    const float(*w)[16] = window_table.rows[f->offset];
     const int stride = f->stride;
     int16_t* out = f->output;
-
-    // Samples 0 to 15: row n of the buffer with row n of the window rotated
-    // by the offset.
-#pragma GCC unroll 4
-    for (int n = 0; n < 16; n += 4) {
-        __m128 s = sum4(dot16(T + 32 * n + 16 - o, c + 16 * n), dot16(T + 32 * (n + 1) + 16 - o, c + 16 * (n + 1)),
-                        dot16(T + 32 * (n + 2) + 16 - o, c + 16 * (n + 2)),
-                        dot16(T + 32 * (n + 3) + 16 - o, c + 16 * (n + 3)));
-        out = store4(s, out, stride);
-    }
-    // Samples 17 + m (m = 0..14): row 15 - m of the buffer reversed, with the
-    // signs (-1)^(k + 1) in buffer A and (-1)^k in buffer B.
-    const __m128 minus = _mm_set1_ps(-0.0f);
-    const __m128 mask = c == f->buffers[0] ? _mm_unpacklo_ps(minus, _mm_setzero_ps())
-                                           : _mm_unpacklo_ps(_mm_setzero_ps(), minus);
-    // Sample 16 is row 16 of the buffer: the columns that the standard's sum
-    // skips hold the zeros of V[16], so the full row gives the same sum.
-#pragma GCC unroll 4
-    for (int i = 0; i < 16; i += 4) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 32; i += 4) {
         __m128 d[4];
 #pragma GCC unroll 4
         for (int j = 0; j < 4; j++) {
-            int m = i + j - 1;
-            d[j] = m < 0 ? dot16(T + 528 - o, c + 256) : dot16_reversed(T + 480 + o - 32 * m, c + 16 * (15 - m), mask);
+            int r = i + j;
+            d[j] = dot16(w[r], c + 16 * (r <= 16 ? r : 32 - r));
         }
         out = store4(sum4(d[0], d[1], d[2], d[3]), out, stride);
     }
