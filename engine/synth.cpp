@@ -159,24 +159,23 @@ static void store_columns(SynthFilter* f, const float* X)
 
 namespace {
 
-// The 8-point DCT-II as a matrix: column k holds cos(pi n (2k + 1) / 16) for
-// n = 0..3 (lo) and 4..7 (hi); and the butterfly factors as vectors.
+// The butterfly factors of the 32- and 16-point stages as vectors along the
+// data, those of the 8-point stage splatted, and the 4-point DCT-II as a
+// matrix of splatted cos(pi n (2k + 1) / 8).
 struct DctVectors {
-    __m128 lo[8], hi[8];
-    __m128 f32[4], f16[2];
+    __m128 f32[4], f16[2], f8[4];
+    __m128 c4[4][4];
     DctVectors()
     {
-        for (int k = 0; k < 8; k++) {
-            float c[8];
-            for (int n = 0; n < 8; n++)
-                c[n] = (float)cos(M_PI * n * (2 * k + 1) / 16.0);
-            lo[k] = _mm_loadu_ps(c);
-            hi[k] = _mm_loadu_ps(c + 4);
-        }
         for (int j = 0; j < 4; j++)
             f32[j] = _mm_loadu_ps(dct_factors.n32 + 4 * j);
         for (int j = 0; j < 2; j++)
             f16[j] = _mm_loadu_ps(dct_factors.n16 + 4 * j);
+        for (int j = 0; j < 4; j++)
+            f8[j] = _mm_set1_ps(dct_factors.n8[j]);
+        for (int n = 0; n < 4; n++)
+            for (int k = 0; k < 4; k++)
+                c4[n][k] = _mm_set1_ps((float)cos(M_PI * n * (2 * k + 1) / 8.0));
     }
 };
 const DctVectors dct_vectors;
@@ -186,34 +185,24 @@ inline __m128 reverse(__m128 v)
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
 }
 
-// 8-point DCT-II of x0 (values 0..3) and x1 (4..7) into y0, y1.
-inline void dct8(__m128 x0, __m128 x1, __m128* y0, __m128* y1)
+// The first stage of a DCT-II of size 4n (n vectors): the sums x[k] + x[4n-1-k]
+// and the differences scaled by the stage's factors f, n / 2 vectors each.
+template <int n>
+inline void lee_split(const __m128* x, const __m128* f, __m128* sums, __m128* diffs)
 {
-    const DctVectors& d = dct_vectors;
-#define DCT8_TERM(v, lane, k)                                                       \
-    {                                                                               \
-        __m128 s = _mm_shuffle_ps(v, v, _MM_SHUFFLE(lane, lane, lane, lane));       \
-        lo = _mm_add_ps(lo, _mm_mul_ps(s, d.lo[k]));                                \
-        hi = _mm_add_ps(hi, _mm_mul_ps(s, d.hi[k]));                                \
+#pragma GCC unroll 8
+    for (int j = 0; j < n / 2; j++) {
+        __m128 mirror = reverse(x[n - 1 - j]);
+        sums[j] = _mm_add_ps(x[j], mirror);
+        diffs[j] = _mm_mul_ps(_mm_sub_ps(x[j], mirror), f[j]);
     }
-    __m128 s0 = _mm_shuffle_ps(x0, x0, 0);
-    __m128 lo = _mm_mul_ps(s0, d.lo[0]), hi = _mm_mul_ps(s0, d.hi[0]);
-    DCT8_TERM(x0, 1, 1)
-    DCT8_TERM(x0, 2, 2)
-    DCT8_TERM(x0, 3, 3)
-    DCT8_TERM(x1, 0, 4)
-    DCT8_TERM(x1, 1, 5)
-    DCT8_TERM(x1, 2, 6)
-    DCT8_TERM(x1, 3, 7)
-#undef DCT8_TERM
-    *y0 = lo;
-    *y1 = hi;
 }
 
 // From the transform E of the sums and O of the scaled differences of a
 // DCT-II of size 4n (n vectors each): X[2m] = E[m], X[2m + 1] = O[m] + O[m + 1].
 inline void lee_combine(const __m128* E, const __m128* O, int n, __m128* X)
 {
+#pragma GCC unroll 8
     for (int j = 0; j < n; j++) {
         __m128 next = j + 1 < n ? O[j + 1] : _mm_setzero_ps();
         __m128 t = _mm_move_ss(O[j], next);  // O[4j+4], O[4j+1], O[4j+2], O[4j+3]
@@ -223,37 +212,79 @@ inline void lee_combine(const __m128* E, const __m128* O, int n, __m128* X)
     }
 }
 
-// 16-point DCT-II of x[0..3] by Lee's factorisation into two 8-point ones.
-inline void dct16(const __m128* x, __m128* X)
+// Four 4-point DCT-II side by side (one per lane), as a matrix product.
+inline void lane_dct4(const __m128* x, __m128* X)
 {
-    __m128 sums[2], diffs[2], E[2], O[2];
-    for (int j = 0; j < 2; j++) {
-        __m128 mirror = reverse(x[3 - j]);
-        sums[j] = _mm_add_ps(x[j], mirror);
-        diffs[j] = _mm_mul_ps(_mm_sub_ps(x[j], mirror), dct_vectors.f16[j]);
+    const __m128(*c)[4] = dct_vectors.c4;
+#pragma GCC unroll 8
+    for (int n = 0; n < 4; n++)
+        X[n] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x[0], c[n][0]), _mm_mul_ps(x[1], c[n][1])),
+                          _mm_add_ps(_mm_mul_ps(x[2], c[n][2]), _mm_mul_ps(x[3], c[n][3])));
+}
+
+// Four 8-point DCT-II side by side (lane q of x[k] is input k of transform q):
+// Lee's stage, then the two 4-point transforms as matrix products, whose
+// rounding stays below that of the large factors of further Lee stages.
+inline void lane_dct8(const __m128* x, __m128* X)
+{
+    __m128 a[4], b[4], A[4], B[4];
+#pragma GCC unroll 8
+    for (int k = 0; k < 4; k++) {
+        a[k] = _mm_add_ps(x[k], x[7 - k]);
+        b[k] = _mm_mul_ps(_mm_sub_ps(x[k], x[7 - k]), dct_vectors.f8[k]);
     }
-    dct8(sums[0], sums[1], &E[0], &E[1]);
-    dct8(diffs[0], diffs[1], &O[0], &O[1]);
-    lee_combine(E, O, 2, X);
+    lane_dct4(a, A);
+    lane_dct4(b, B);
+#pragma GCC unroll 8
+    for (int m = 0; m < 3; m++) {
+        X[2 * m] = A[m];
+        X[2 * m + 1] = _mm_add_ps(B[m], B[m + 1]);
+    }
+    X[6] = A[3];
+    X[7] = B[3];
 }
 
 }  // namespace
 
+// The 32-point DCT-II by Lee's factorisation: the 32- and 16-point stages
+// along the data, then the four 8-point transforms side by side in the lanes
+// (the data transposed in and out).
 void synth_dct32(SynthFilter* f)
 {
     const float* S = f->subbands;
-    __m128 sums[4], diffs[4], E[4], O[4];
-    for (int j = 0; j < 4; j++) {
-        __m128 x = _mm_loadu_ps(S + 4 * j);
-        __m128 mirror = reverse(_mm_loadu_ps(S + 28 - 4 * j));
-        sums[j] = _mm_add_ps(x, mirror);
-        diffs[j] = _mm_mul_ps(_mm_sub_ps(x, mirror), dct_vectors.f32[j]);
+    __m128 x[8], half[8], g[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < 8; j++)
+        x[j] = _mm_loadu_ps(S + 4 * j);
+    lee_split<8>(x, dct_vectors.f32, half, half + 4);
+    // g[2q], g[2q + 1]: the inputs 0..3 and 4..7 of 8-point transform q.
+    lee_split<4>(half, dct_vectors.f16, g, g + 2);
+    lee_split<4>(half + 4, dct_vectors.f16, g + 4, g + 6);
+    // Lane q of t[k] is input k of transform q.
+    __m128 t[8], T[8];
+#pragma GCC unroll 8
+    for (int h = 0; h < 2; h++) {
+        t[4 * h] = g[h];
+        t[4 * h + 1] = g[2 + h];
+        t[4 * h + 2] = g[4 + h];
+        t[4 * h + 3] = g[6 + h];
+        _MM_TRANSPOSE4_PS(t[4 * h], t[4 * h + 1], t[4 * h + 2], t[4 * h + 3]);
     }
-    dct16(sums, E);
-    dct16(diffs, O);
-    alignas(16) float X[32];
-    __m128 out[8];
+    lane_dct8(t, T);
+#pragma GCC unroll 8
+    for (int h = 0; h < 2; h++) {
+        _MM_TRANSPOSE4_PS(T[4 * h], T[4 * h + 1], T[4 * h + 2], T[4 * h + 3]);
+        g[h] = T[4 * h];
+        g[2 + h] = T[4 * h + 1];
+        g[4 + h] = T[4 * h + 2];
+        g[6 + h] = T[4 * h + 3];
+    }
+    __m128 E[4], O[4], out[8];
+    lee_combine(g, g + 2, 2, E);
+    lee_combine(g + 4, g + 6, 2, O);
     lee_combine(E, O, 4, out);
+    alignas(16) float X[32];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; j++)
         _mm_store_ps(X + 4 * j, out[j]);
     store_columns(f, X);
