@@ -5,7 +5,7 @@
 #include <string.h>
 
 #if OSTREL_SSE2
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -335,7 +335,7 @@ namespace {
 // window slice is stored reversed with the signs (-1)^(k + 1) (A) or (-1)^k
 // (B) applied, k counting along the buffer row.
 struct WindowTable {
-    alignas(16) float rows[16][32][16];
+    alignas(32) float rows[16][32][16];
     WindowTable()
     {
         for (int o = 0; o < 16; o++) {
@@ -357,21 +357,34 @@ struct WindowTable {
 };
 const WindowTable window_table;
 
-// Window row w (16 coefficients) times buffer row v, both aligned.
-inline __m128 dot16(const float* w, const float* v)
-{
-    __m128 a = _mm_mul_ps(_mm_load_ps(w), _mm_load_ps(v));
-    __m128 b = _mm_mul_ps(_mm_load_ps(w + 4), _mm_load_ps(v + 4));
-    a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(w + 8), _mm_load_ps(v + 8)));
-    b = _mm_add_ps(b, _mm_mul_ps(_mm_load_ps(w + 12), _mm_load_ps(v + 12)));
-    return _mm_add_ps(a, b);
-}
+// Window row w (16 coefficients) times buffer row v, both aligned: the
+// products of the four quarters summed as (q0 + q2) + (q1 + q3).
+struct Dot16Sse2 {
+    static inline __m128 run(const float* w, const float* v)
+    {
+        __m128 a = _mm_mul_ps(_mm_load_ps(w), _mm_load_ps(v));
+        __m128 b = _mm_mul_ps(_mm_load_ps(w + 4), _mm_load_ps(v + 4));
+        a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(w + 8), _mm_load_ps(v + 8)));
+        b = _mm_add_ps(b, _mm_mul_ps(_mm_load_ps(w + 12), _mm_load_ps(v + 12)));
+        return _mm_add_ps(a, b);
+    }
+};
 
-}  // namespace
+// The same dot product with 8-lane AVX vectors, summed in the same order,
+// so both give identical samples.
+struct Dot16Avx {
+    __attribute__((target("avx"))) static inline __m128 run(const float* w, const float* v)
+    {
+        __m256 halves = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(w), _mm256_loadu_ps(v)),
+                                      _mm256_mul_ps(_mm256_load_ps(w + 8), _mm256_loadu_ps(v + 8)));
+        return _mm_add_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1));
+    }
+};
 
 // The 32 output samples: sample i is the dot product of row i of the offset's
 // window table with buffer row i (i <= 16) or 32 - i (i > 16).
-void synth_window(SynthFilter* f)
+template <class Dot>
+inline void window_rows(SynthFilter* f)
 {
     const float* c = f->current;
     const float(*w)[16] = window_table.rows[f->offset];
@@ -383,11 +396,43 @@ void synth_window(SynthFilter* f)
 #pragma GCC unroll 4
         for (int j = 0; j < 4; j++) {
             int r = i + j;
-            d[j] = dot16(w[r], c + 16 * (r <= 16 ? r : 32 - r));
+            d[j] = Dot::run(w[r], c + 16 * (r <= 16 ? r : 32 - r));
         }
         out = store4(sum4(d[0], d[1], d[2], d[3]), out, stride);
     }
     f->output = out;
+}
+
+__attribute__((flatten)) void window_sse2(SynthFilter* f)
+{
+    window_rows<Dot16Sse2>(f);
+}
+
+__attribute__((target("avx"), flatten)) void window_avx(SynthFilter* f)
+{
+    window_rows<Dot16Avx>(f);
+}
+
+bool cpu_has_avx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
+void (*window_impl)(SynthFilter*) = cpu_has_avx() ? window_avx : window_sse2;
+
+}  // namespace
+
+int synth_select_avx(int enable)
+{
+    bool avx = enable && cpu_has_avx();
+    window_impl = avx ? window_avx : window_sse2;
+    return avx;
+}
+
+void synth_window(SynthFilter* f)
+{
+    window_impl(f);
 }
 
 #else
@@ -434,6 +479,12 @@ void synth_window(SynthFilter* f)
         out += stride;
     }
     f->output = out;
+}
+
+int synth_select_avx(int enable)
+{
+    (void)enable;
+    return 0;
 }
 
 #endif

@@ -208,3 +208,43 @@ TEST(Synth, SumsBeyondTheIntegerRangeClipToTheirOwnSign)
 }
 
 }  // namespace
+
+// Samples of 64 steps of pseudo-random subbands (some far past full scale)
+// through a fresh filter, interleaved with stride 2.
+static std::vector<int16_t> synthesize_random_steps()
+{
+    SynthFilter* f = synth_new();
+    std::vector<int16_t> out(2 * 32 * 64, 0);
+    if (!f)
+        return out;
+    unsigned seed = 12345;
+    float S[32];
+    f->output = out.data();
+    f->stride = 2;
+    for (int step = 0; step < 64; step++) {
+        for (int k = 0; k < 32; k++) {
+            seed = seed * 1103515245u + 12345u;
+            float scale = step % 16 == 5 ? 4.0f : 0.3f;
+            S[k] = ((float)((seed >> 8) & 0xFFFF) / 32768.0f - 1.0f) * scale;
+        }
+        f->subbands = S;
+        synth_frame(f);
+    }
+    synth_free(f);
+    return out;
+}
+
+TEST(Synth, AvxAndSse2WindowingGiveIdenticalSamples)
+{
+    if (!synth_select_avx(1))
+        GTEST_SKIP() << "no AVX windowing on this build or processor";
+    std::vector<int16_t> avx = synthesize_random_steps();
+    synth_select_avx(0);
+    std::vector<int16_t> sse2 = synthesize_random_steps();
+    synth_select_avx(1);
+    EXPECT_EQ(avx, sse2);
+    int clipped = 0;
+    for (int16_t s : avx)
+        clipped += s == 32767 || s == -32768;
+    EXPECT_GT(clipped, 0);
+}
