@@ -112,6 +112,7 @@ const ImdctVectors imdct_vectors;
 // (vector k = column k of the four rows).
 inline void transpose_in(const float* in, __m128* v)
 {
+#pragma GCC unroll 18
     for (int k = 0; k < 16; k += 4) {
         __m128 r0 = _mm_loadu_ps(in + k), r1 = _mm_loadu_ps(in + 18 + k);
         __m128 r2 = _mm_loadu_ps(in + 36 + k), r3 = _mm_loadu_ps(in + 54 + k);
@@ -132,6 +133,7 @@ inline void transpose_in(const float* in, __m128* v)
 // The inverse of transpose_in.
 inline void transpose_out(float* out, const __m128* v)
 {
+#pragma GCC unroll 18
     for (int k = 0; k < 16; k += 4) {
         __m128 r0 = v[k], r1 = v[k + 1], r2 = v[k + 2], r3 = v[k + 3];
         _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
@@ -152,6 +154,7 @@ inline void transpose_out(float* out, const __m128* v)
 inline void kernel9_4(const __m128* a, __m128* E)
 {
     const ImdctVectors& d = imdct_vectors;
+#pragma GCC unroll 18
     for (int q = 0; q < 4; q++) {
         __m128 even = _mm_add_ps(_mm_add_ps(a[0], _mm_mul_ps(a[4], d.cos9[2][q])),
                                  _mm_add_ps(_mm_mul_ps(a[8], d.cos9[4][q]),
@@ -170,14 +173,17 @@ static void imdct_long4(ChannelBlock* block, int sb, int block_type)
     __m128 x[18], ov[18];
     transpose_in(block->xr + 18 * sb, x);
     transpose_in(block->overlap[sb], ov);
+#pragma GCC unroll 18
     for (int k = 17; k > 0; k--)
         x[k] = _mm_add_ps(x[k], x[k - 1]);
+#pragma GCC unroll 18
     for (int k = 17; k > 2; k -= 2)
         x[k] = _mm_add_ps(x[k], x[k - 2]);
     __m128 even[9], odd[9];
     kernel9_4(x, even);
     kernel9_4(x + 1, odd);
     const __m128* w = imdct_vectors.window[block_type];
+#pragma GCC unroll 18
     for (int q = 0; q < 9; q++) {
         __m128 t = _mm_mul_ps(odd[q], imdct_vectors.twiddle36[q]);
         __m128 d = _mm_sub_ps(even[q], t);
@@ -198,14 +204,18 @@ static void imdct_short4(ChannelBlock* block, int sb)
     transpose_in(block->overlap[sb], ov);
     const __m128 zero = _mm_setzero_ps();
     __m128 out[36];
+#pragma GCC unroll 18
     for (int i = 0; i < 36; i++)
         out[i] = zero;
     const __m128* w = imdct_vectors.window[2];
     const __m128 c30 = _mm_set1_ps(0.866025404f), half = _mm_set1_ps(0.5f);
+#pragma GCC unroll 18
     for (int win = 0; win < 3; win++) {
         __m128 u[6];
+#pragma GCC unroll 18
         for (int k = 0; k < 6; k++)
             u[k] = x[3 * k + win];
+#pragma GCC unroll 18
         for (int k = 5; k > 0; k--)
             u[k] = _mm_add_ps(u[k], u[k - 1]);
         u[5] = _mm_add_ps(u[5], u[3]);
@@ -222,6 +232,7 @@ static void imdct_short4(ChannelBlock* block, int sb)
         odd[1] = _mm_sub_ps(u[1], u[5]);
         odd[2] = _mm_sub_ps(o_mid, o_side);
         __m128* o = out + 6 + 6 * win;
+#pragma GCC unroll 18
         for (int q = 0; q < 3; q++) {
             __m128 t = _mm_mul_ps(odd[q], _mm_set1_ps(imdct.twiddle12[q]));
             __m128 d = _mm_sub_ps(even[q], t);
@@ -232,6 +243,7 @@ static void imdct_short4(ChannelBlock* block, int sb)
             o[9 + q] = _mm_add_ps(o[9 + q], _mm_mul_ps(s, w[9 + q]));
         }
     }
+#pragma GCC unroll 18
     for (int t = 0; t < 18; t++) {
         _mm_store_ps(&block->hybrid[t][sb], _mm_add_ps(out[t], ov[t]));
         ov[t] = out[t + 18];
