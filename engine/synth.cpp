@@ -359,32 +359,18 @@ const WindowTable window_table;
 
 // Window row w (16 coefficients) times buffer row v, both aligned: the
 // products of the four quarters summed as (q0 + q2) + (q1 + q3).
-struct Dot16Sse2 {
-    static inline __m128 run(const float* w, const float* v)
-    {
-        __m128 a = _mm_mul_ps(_mm_load_ps(w), _mm_load_ps(v));
-        __m128 b = _mm_mul_ps(_mm_load_ps(w + 4), _mm_load_ps(v + 4));
-        a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(w + 8), _mm_load_ps(v + 8)));
-        b = _mm_add_ps(b, _mm_mul_ps(_mm_load_ps(w + 12), _mm_load_ps(v + 12)));
-        return _mm_add_ps(a, b);
-    }
-};
-
-// The same dot product with 8-lane AVX vectors, summed in the same order,
-// so both give identical samples.
-struct Dot16Avx {
-    __attribute__((target("avx"))) static inline __m128 run(const float* w, const float* v)
-    {
-        __m256 halves = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(w), _mm256_loadu_ps(v)),
-                                      _mm256_mul_ps(_mm256_load_ps(w + 8), _mm256_loadu_ps(v + 8)));
-        return _mm_add_ps(_mm256_castps256_ps128(halves), _mm256_extractf128_ps(halves, 1));
-    }
-};
+inline __m128 dot16(const float* w, const float* v)
+{
+    __m128 a = _mm_mul_ps(_mm_load_ps(w), _mm_load_ps(v));
+    __m128 b = _mm_mul_ps(_mm_load_ps(w + 4), _mm_load_ps(v + 4));
+    a = _mm_add_ps(a, _mm_mul_ps(_mm_load_ps(w + 8), _mm_load_ps(v + 8)));
+    b = _mm_add_ps(b, _mm_mul_ps(_mm_load_ps(w + 12), _mm_load_ps(v + 12)));
+    return _mm_add_ps(a, b);
+}
 
 // The 32 output samples: sample i is the dot product of row i of the offset's
 // window table with buffer row i (i <= 16) or 32 - i (i > 16).
-template <class Dot>
-inline void window_rows(SynthFilter* f)
+void window_sse2(SynthFilter* f)
 {
     const float* c = f->current;
     const float(*w)[16] = window_table.rows[f->offset];
@@ -396,21 +382,57 @@ inline void window_rows(SynthFilter* f)
 #pragma GCC unroll 4
         for (int j = 0; j < 4; j++) {
             int r = i + j;
-            d[j] = Dot::run(w[r], c + 16 * (r <= 16 ? r : 32 - r));
+            d[j] = dot16(w[r], c + 16 * (r <= 16 ? r : 32 - r));
         }
         out = store4(sum4(d[0], d[1], d[2], d[3]), out, stride);
     }
     f->output = out;
 }
 
-__attribute__((flatten)) void window_sse2(SynthFilter* f)
+// Rows r and r + 1 with 8-lane vectors: lanes 0..3 hold the dot product of
+// row r as dot16 computes it, (q0 + q2) + (q1 + q3), lanes 4..7 that of r + 1.
+__attribute__((target("avx"))) inline __m256 dot16_pair_avx(const float (*w)[16], const float* c, int r)
 {
-    window_rows<Dot16Sse2>(f);
+    const float* v0 = c + 16 * (r <= 16 ? r : 32 - r);
+    const float* v1 = c + 16 * (r + 1 <= 16 ? r + 1 : 31 - r);
+    __m256 h0 = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(w[r]), _mm256_loadu_ps(v0)),
+                              _mm256_mul_ps(_mm256_load_ps(w[r] + 8), _mm256_loadu_ps(v0 + 8)));
+    __m256 h1 = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(w[r + 1]), _mm256_loadu_ps(v1)),
+                              _mm256_mul_ps(_mm256_load_ps(w[r + 1] + 8), _mm256_loadu_ps(v1 + 8)));
+    return _mm256_add_ps(_mm256_permute2f128_ps(h0, h1, 0x20), _mm256_permute2f128_ps(h0, h1, 0x31));
 }
 
-__attribute__((target("avx"), flatten)) void window_avx(SynthFilter* f)
+// window_sse2 with AVX vectors, eight samples at a time: the same products
+// and sums in the same order, so the samples are identical.
+__attribute__((target("avx"))) void window_avx(SynthFilter* f)
 {
-    window_rows<Dot16Avx>(f);
+    const float* c = f->current;
+    const float(*w)[16] = window_table.rows[f->offset];
+    const int stride = f->stride;
+    int16_t* out = f->output;
+#pragma GCC unroll 4
+    for (int i = 0; i < 32; i += 8) {
+        __m256 p01 = dot16_pair_avx(w, c, i), p23 = dot16_pair_avx(w, c, i + 2);
+        __m256 p45 = dot16_pair_avx(w, c, i + 4), p67 = dot16_pair_avx(w, c, i + 6);
+        // sum4 in each 128-bit half: samples i, i+2, i+4, i+6 | i+1, i+3, i+5, i+7.
+        __m256 a = _mm256_add_ps(_mm256_unpacklo_ps(p01, p23), _mm256_unpackhi_ps(p01, p23));
+        __m256 b = _mm256_add_ps(_mm256_unpacklo_ps(p45, p67), _mm256_unpackhi_ps(p45, p67));
+        __m256 sums = _mm256_add_ps(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0)),
+                                    _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 2, 3, 2)));
+        sums = _mm256_max_ps(_mm256_min_ps(sums, _mm256_set1_ps(32767.0f)), _mm256_set1_ps(-32768.0f));
+        __m256i n = _mm256_cvtps_epi32(sums);
+        __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(n), _mm256_extractf128_si256(n, 1));
+        out[0] = (int16_t)_mm_extract_epi16(packed, 0);
+        out[stride] = (int16_t)_mm_extract_epi16(packed, 4);
+        out[2 * stride] = (int16_t)_mm_extract_epi16(packed, 1);
+        out[3 * stride] = (int16_t)_mm_extract_epi16(packed, 5);
+        out[4 * stride] = (int16_t)_mm_extract_epi16(packed, 2);
+        out[5 * stride] = (int16_t)_mm_extract_epi16(packed, 6);
+        out[6 * stride] = (int16_t)_mm_extract_epi16(packed, 3);
+        out[7 * stride] = (int16_t)_mm_extract_epi16(packed, 7);
+        out += 8 * stride;
+    }
+    f->output = out;
 }
 
 bool cpu_has_avx()
