@@ -159,6 +159,12 @@ static void store_columns(SynthFilter* f, const float* X)
 
 namespace {
 
+bool cpu_has_avx()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx");
+}
+
 // The butterfly factors of the 32- and 16-point stages as vectors along the
 // data, those of the 8-point stage splatted, and the 4-point DCT-II as a
 // matrix of splatted cos(pi n (2k + 1) / 8).
@@ -244,12 +250,10 @@ inline void lane_dct8(const __m128* x, __m128* X)
     X[7] = B[3];
 }
 
-}  // namespace
-
 // The 32-point DCT-II by Lee's factorisation: the 32- and 16-point stages
 // along the data, then the four 8-point transforms side by side in the lanes
 // (the data transposed in and out).
-void synth_dct32(SynthFilter* f)
+inline void dct32_vectors(SynthFilter* f)
 {
     const float* S = f->subbands;
     __m128 x[8], half[8], g[8];
@@ -288,6 +292,27 @@ void synth_dct32(SynthFilter* f)
     for (int j = 0; j < 8; j++)
         _mm_store_ps(X + 4 * j, out[j]);
     store_columns(f, X);
+}
+
+void dct32_sse2(SynthFilter* f)
+{
+    dct32_vectors(f);
+}
+
+// The same operations in AVX's three-operand encoding, which saves the
+// register copies of the two-operand SSE2 one.
+__attribute__((target("avx"), flatten)) void dct32_avx(SynthFilter* f)
+{
+    dct32_vectors(f);
+}
+
+void (*dct32_impl)(SynthFilter*) = cpu_has_avx() ? dct32_avx : dct32_sse2;
+
+}  // namespace
+
+void synth_dct32(SynthFilter* f)
+{
+    dct32_impl(f);
 }
 
 #else
@@ -435,12 +460,6 @@ __attribute__((target("avx"))) void window_avx(SynthFilter* f)
     f->output = out;
 }
 
-bool cpu_has_avx()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
 void (*window_impl)(SynthFilter*) = cpu_has_avx() ? window_avx : window_sse2;
 
 }  // namespace
@@ -449,6 +468,7 @@ int synth_select_avx(int enable)
 {
     bool avx = enable && cpu_has_avx();
     window_impl = avx ? window_avx : window_sse2;
+    dct32_impl = avx ? dct32_avx : dct32_sse2;
     return avx;
 }
 

@@ -234,10 +234,10 @@ static std::vector<int16_t> synthesize_random_steps()
     return out;
 }
 
-TEST(Synth, AvxAndSse2WindowingGiveIdenticalSamples)
+TEST(Synth, AvxAndSse2FiltersGiveIdenticalSamples)
 {
     if (!synth_select_avx(1))
-        GTEST_SKIP() << "no AVX windowing on this build or processor";
+        GTEST_SKIP() << "no AVX filter on this build or processor";
     std::vector<int16_t> avx = synthesize_random_steps();
     synth_select_avx(0);
     std::vector<int16_t> sse2 = synthesize_random_steps();
