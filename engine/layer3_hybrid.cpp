@@ -3,6 +3,7 @@
 // frequency inversion, and the channel mix of the MIX output setting.
 #include <math.h>
 
+#include "cpu_features.h"
 #include "layer3.h"
 #include "layer_state.h"
 
@@ -168,7 +169,7 @@ inline void kernel9_4(const __m128* a, __m128* E)
 }
 
 // Long IMDCT of subbands sb..sb+3 (sb a multiple of 4), all of one block type.
-static void imdct_long4(ChannelBlock* block, int sb, int block_type)
+inline void imdct_long4_vectors(ChannelBlock* block, int sb, int block_type)
 {
     __m128 x[18], ov[18];
     transpose_in(block->xr + 18 * sb, x);
@@ -197,7 +198,7 @@ static void imdct_long4(ChannelBlock* block, int sb, int block_type)
 }
 
 // Short IMDCT of subbands sb..sb+3 (sb a multiple of 4): imdct_short on vectors.
-static void imdct_short4(ChannelBlock* block, int sb)
+inline void imdct_short4_vectors(ChannelBlock* block, int sb)
 {
     __m128 x[18], ov[18];
     transpose_in(block->xr + 18 * sb, x);
@@ -249,6 +250,28 @@ static void imdct_short4(ChannelBlock* block, int sb)
         ov[t] = out[t + 18];
     }
     transpose_out(block->overlap[sb], ov);
+}
+
+// The vector IMDCTs in SSE2 encoding, and with the same operations in AVX's
+// three-operand encoding, which saves register copies (same results).
+static void imdct_long4(ChannelBlock* block, int sb, int block_type)
+{
+    imdct_long4_vectors(block, sb, block_type);
+}
+
+static void imdct_short4(ChannelBlock* block, int sb)
+{
+    imdct_short4_vectors(block, sb);
+}
+
+__attribute__((target("avx"), flatten)) static void imdct_long4_avx(ChannelBlock* block, int sb, int block_type)
+{
+    imdct_long4_vectors(block, sb, block_type);
+}
+
+__attribute__((target("avx"), flatten)) static void imdct_short4_avx(ChannelBlock* block, int sb)
+{
+    imdct_short4_vectors(block, sb);
 }
 
 #endif
@@ -400,8 +423,9 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
 #if OSTREL_SSE2
         for (; sb & 3; sb++)
             imdct_short(block, sb);
+        void (*short4)(ChannelBlock*, int) = cpu_use_avx ? imdct_short4_avx : imdct_short4;
         for (; sb < zero_from; sb += 4)
-            imdct_short4(block, sb);
+            short4(block, sb);
 #endif
         for (; sb < zero_from; sb++)
             imdct_short(block, sb);
@@ -409,8 +433,9 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
 #if OSTREL_SSE2
         for (; sb & 3; sb++)
             imdct_long(block, sb, sb < 2 ? 0 : gi->block_type);
+        void (*long4)(ChannelBlock*, int, int) = cpu_use_avx ? imdct_long4_avx : imdct_long4;
         for (; sb < zero_from; sb += 4)
-            imdct_long4(block, sb, gi->block_type);
+            long4(block, sb, gi->block_type);
 #endif
         for (; sb < zero_from; sb++)
             imdct_long(block, sb, gi->block_type);

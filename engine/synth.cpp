@@ -1,5 +1,7 @@
 #include "synth.h"
 
+#include "cpu_features.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -159,12 +161,6 @@ static void store_columns(SynthFilter* f, const float* X)
 
 namespace {
 
-bool cpu_has_avx()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx");
-}
-
 // The butterfly factors of the 32- and 16-point stages as vectors along the
 // data, those of the 8-point stage splatted, and the 4-point DCT-II as a
 // matrix of splatted cos(pi n (2k + 1) / 8).
@@ -306,13 +302,14 @@ __attribute__((target("avx"), flatten)) void dct32_avx(SynthFilter* f)
     dct32_vectors(f);
 }
 
-void (*dct32_impl)(SynthFilter*) = cpu_has_avx() ? dct32_avx : dct32_sse2;
-
 }  // namespace
 
 void synth_dct32(SynthFilter* f)
 {
-    dct32_impl(f);
+    if (cpu_use_avx)
+        dct32_avx(f);
+    else
+        dct32_sse2(f);
 }
 
 #else
@@ -460,21 +457,15 @@ __attribute__((target("avx"))) void window_avx(SynthFilter* f)
     f->output = out;
 }
 
-void (*window_impl)(SynthFilter*) = cpu_has_avx() ? window_avx : window_sse2;
-
 }  // namespace
 
-int synth_select_avx(int enable)
-{
-    bool avx = enable && cpu_has_avx();
-    window_impl = avx ? window_avx : window_sse2;
-    dct32_impl = avx ? dct32_avx : dct32_sse2;
-    return avx;
-}
 
 void synth_window(SynthFilter* f)
 {
-    window_impl(f);
+    if (cpu_use_avx)
+        window_avx(f);
+    else
+        window_sse2(f);
 }
 
 #else
@@ -521,12 +512,6 @@ void synth_window(SynthFilter* f)
         out += stride;
     }
     f->output = out;
-}
-
-int synth_select_avx(int enable)
-{
-    (void)enable;
-    return 0;
 }
 
 #endif

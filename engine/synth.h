@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 // The hot loops use SSE2 vectors where the target has them, the matrixing and
-// windowing AVX ones where the processor has them at run time; OSTREL_NO_SIMD
+// windowing AVX ones where the processor has them (cpu_features.h); OSTREL_NO_SIMD
 // selects the plain C++ versions (same results within rounding).
 #if defined(__SSE2__) && !defined(OSTREL_NO_SIMD)
 #define OSTREL_SSE2 1
@@ -50,10 +50,6 @@ void synth_frame(SynthFilter* filter);
 void synth_dct32(SynthFilter* filter);
 // The windowing of the current buffer into 32 rounded, clipped samples.
 void synth_window(SynthFilter* filter);
-// Chooses the AVX matrixing and windowing (where the processor has them; the
-// default there) or the SSE2 ones; both give identical samples. Returns 1 when
-// AVX is in use.
-int synth_select_avx(int enable);
 // Writes 32 zero samples at `output` (advancing it); NULL does nothing.
 void synth_silence(SynthFilter* filter);
 

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "bitstream.h"
+#include "cpu_features.h"
 #include "layer_state.h"
 #include "tables/layer3_tables.h"
 
@@ -332,6 +334,36 @@ TEST(Layer3Imdct, MixedBlockLowSubbandsAreLongBlocks)
     for (int t = 0; t < 18; t++)
         for (int sb = 0; sb < 2; sb++)
             EXPECT_NEAR(mixed.hybrid[t][sb], normal.hybrid[t][sb], 2e-5);
+}
+
+TEST(Layer3Imdct, AvxAndSse2GiveIdenticalResults)
+{
+    if (!cpu_select_avx(1))
+        GTEST_SKIP() << "no AVX IMDCT on this build or processor";
+    // {block_type, mixed_block_flag}
+    const int cases[][2] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {2, 1}, {1, 1}};
+    for (const auto& c : cases) {
+        GranuleInfo gi = {};
+        gi.window_switching_flag = c[0] != 0;
+        gi.block_type = c[0];
+        gi.mixed_block_flag = c[1];
+        ChannelBlock blocks[2];
+        for (int avx = 0; avx < 2; avx++) {
+            ChannelBlock* b = &blocks[avx];
+            layer3_reset_channel(b);
+            srand(7);
+            for (int i = 0; i < 576; i++)
+                b->xr[i] = (float)((rand() % 20001 - 10000) / 1000.0);
+            for (int sb = 0; sb < 32; sb++)
+                for (int t = 0; t < 18; t++)
+                    b->overlap[sb][t] = (float)((rand() % 2001 - 1000) / 1000.0);
+            cpu_select_avx(avx);
+            layer3_imdct(b, &gi, 29);
+        }
+        cpu_select_avx(1);
+        EXPECT_EQ(memcmp(blocks[0].hybrid, blocks[1].hybrid, sizeof blocks[0].hybrid), 0) << "type " << c[0];
+        EXPECT_EQ(memcmp(blocks[0].overlap, blocks[1].overlap, sizeof blocks[0].overlap), 0) << "type " << c[0];
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_features.h"
 #include "synth.h"
 
 namespace {
@@ -236,12 +237,12 @@ static std::vector<int16_t> synthesize_random_steps()
 
 TEST(Synth, AvxAndSse2FiltersGiveIdenticalSamples)
 {
-    if (!synth_select_avx(1))
+    if (!cpu_select_avx(1))
         GTEST_SKIP() << "no AVX filter on this build or processor";
     std::vector<int16_t> avx = synthesize_random_steps();
-    synth_select_avx(0);
+    cpu_select_avx(0);
     std::vector<int16_t> sse2 = synthesize_random_steps();
-    synth_select_avx(1);
+    cpu_select_avx(1);
     EXPECT_EQ(avx, sse2);
     int clipped = 0;
     for (int16_t s : avx)
