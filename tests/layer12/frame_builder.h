@@ -33,26 +33,26 @@ struct FrameSpec {
     bool overruns = false;  // the codes are meant to exceed the frame's length
 };
 
-// Frame length in bytes of the spec's header.
-inline int frame_spec_bytes(const FrameSpec& spec)
+// Frame length in bytes of the described frame's header.
+inline int frame_spec_bytes(const FrameSpec& desc)
 {
     MpegHeader h;
-    unsigned word = 0xFFF00000u | (unsigned)spec.id << 19 | (unsigned)(4 - spec.layer) << 17 | 1u << 16 |
-                    (unsigned)spec.bitrate_index << 12 | (unsigned)spec.sampling_frequency << 10 |
-                    (unsigned)spec.mode << 6 | (unsigned)spec.mode_extension << 4;
+    unsigned word = 0xFFF00000u | (unsigned)desc.id << 19 | (unsigned)(4 - desc.layer) << 17 | 1u << 16 |
+                    (unsigned)desc.bitrate_index << 12 | (unsigned)desc.sampling_frequency << 10 |
+                    (unsigned)desc.mode << 6 | (unsigned)desc.mode_extension << 4;
     mpeg_header_parse(word, &h);
-    return spec.layer == 1 ? layer1_frame_size(&h) : layer2_frame_size(&h);
+    return desc.layer == 1 ? layer1_frame_size(&h) : layer2_frame_size(&h);
 }
 
-// The Layer II allocation table that the spec's header selects.
-inline const Layer2AllocTable& frame_spec_table(const FrameSpec& spec)
+// The Layer II allocation table that the described frame's header selects.
+inline const Layer2AllocTable& frame_spec_table(const FrameSpec& desc)
 {
-    if (!spec.id)
+    if (!desc.id)
         return layer2_alloc_tables[LAYER2_TABLE_LSF];
-    int index = spec.bitrate_index;
-    if (spec.mode != 3)
+    int index = desc.bitrate_index;
+    if (desc.mode != 3)
         index = index == 4 || index == 5 ? 1 : index - 4;
-    int sblimit = layer2_sblimit_table[spec.sampling_frequency][index];
+    int sblimit = layer2_sblimit_table[desc.sampling_frequency][index];
     return layer2_alloc_tables[sblimit == 27 ? LAYER2_TABLE_B2A
                                : sblimit == 30 ? LAYER2_TABLE_B2B
                                : sblimit == 8  ? LAYER2_TABLE_B2C
@@ -62,20 +62,20 @@ inline const Layer2AllocTable& frame_spec_table(const FrameSpec& spec)
 // Appends one frame to `out` and returns the number of bits it needed. Codes
 // that do not fit are cut off at the frame's end (a frame that claims more
 // than its length).
-inline int append_frame(std::vector<unsigned char>& out, const FrameSpec& spec, std::mt19937& rng)
+inline int append_frame(std::vector<unsigned char>& out, const FrameSpec& desc, std::mt19937& rng)
 {
-    const int bytes = frame_spec_bytes(spec);
-    const int nch = spec.mode == 3 ? 1 : 2;
-    const bool layer1 = spec.layer == 1;
-    const Layer2AllocTable* table = layer1 ? nullptr : &frame_spec_table(spec);
+    const int bytes = frame_spec_bytes(desc);
+    const int nch = desc.mode == 3 ? 1 : 2;
+    const bool layer1 = desc.layer == 1;
+    const Layer2AllocTable* table = layer1 ? nullptr : &frame_spec_table(desc);
     const int sblimit = layer1 ? 32 : table->sblimit;
-    const int bound = spec.mode == 1 ? (spec.mode_extension + 1) * 4 : sblimit;
-    auto allocation = spec.allocation ? spec.allocation : [&](int sb, int) {
+    const int bound = desc.mode == 1 ? (desc.mode_extension + 1) * 4 : sblimit;
+    auto allocation = desc.allocation ? desc.allocation : [&](int sb, int) {
         (void)sb;
         return (int)(rng() % 3);
     };
-    auto scfsi = spec.scfsi ? spec.scfsi : [&](int, int) { return (int)(rng() % 4); };
-    auto scalefactor = spec.scalefactor ? spec.scalefactor : [&](int, int, int) { return 20 + (int)(rng() % 21); };
+    auto scfsi = desc.scfsi ? desc.scfsi : [&](int, int) { return (int)(rng() % 4); };
+    auto scalefactor = desc.scalefactor ? desc.scalefactor : [&](int, int, int) { return 20 + (int)(rng() % 21); };
 
     std::vector<unsigned char> frame((size_t)bytes + 8192, 0);
     BitWriter writer(frame, 0);
@@ -90,14 +90,14 @@ inline int append_frame(std::vector<unsigned char>& out, const FrameSpec& spec, 
         }
     } w{writer, used};
     w.put(0xFFF, 12);
-    w.put(spec.id, 1);
-    w.put(4 - spec.layer, 2);
+    w.put(desc.id, 1);
+    w.put(4 - desc.layer, 2);
     w.put(1, 1);  // no CRC
-    w.put(spec.bitrate_index, 4);
-    w.put(spec.sampling_frequency, 2);
+    w.put(desc.bitrate_index, 4);
+    w.put(desc.sampling_frequency, 2);
     w.put(0, 2);  // padding, private
-    w.put(spec.mode, 2);
-    w.put(spec.mode_extension, 2);
+    w.put(desc.mode, 2);
+    w.put(desc.mode_extension, 2);
     w.put(0, 4);  // copyright, original, emphasis
 
     int alloc[32][2] = {};
@@ -146,7 +146,7 @@ inline int append_frame(std::vector<unsigned char>& out, const FrameSpec& spec, 
                     valid = q->group ? (unsigned)(q->steps * q->steps * q->steps) : (unsigned)q->steps;
                 }
                 for (int i = 0; i < codes; i++) {
-                    unsigned c = spec.code ? spec.code(sb, ch, p, i, 1u << bits) : (unsigned)(rng() % valid);
+                    unsigned c = desc.code ? desc.code(sb, ch, p, i, 1u << bits) : (unsigned)(rng() % valid);
                     w.put(c, bits);
                 }
             }

@@ -47,10 +47,10 @@ std::vector<unsigned char> frames(std::vector<FrameSpec> specs, unsigned seed = 
 {
     std::mt19937 rng(seed);
     std::vector<unsigned char> s;
-    for (const FrameSpec& spec : specs) {
-        int bits = append_frame(s, spec, rng);
-        if (!spec.overruns) {
-            EXPECT_LE(bits, 8 * frame_spec_bytes(spec));
+    for (const FrameSpec& desc : specs) {
+        int bits = append_frame(s, desc, rng);
+        if (!desc.overruns) {
+            EXPECT_LE(bits, 8 * frame_spec_bytes(desc));
         }
     }
     return s;
@@ -206,16 +206,16 @@ TEST(Layer12Decode, ChannelSettingsFollowTheStereoDecode)
 {
     const FrameSpec specs[] = {layer1_spec(0), layer1_spec(1, 1), layer1_spec(2), layer2_spec(0),
                                layer2_spec(1, 2), layer2_spec(2)};
-    for (const FrameSpec& spec : specs) {
-        SCOPED_TRACE(testing::Message() << "layer " << spec.layer << " mode " << spec.mode);
-        std::vector<unsigned char> stream = frames({spec, spec, spec, spec, spec}, 3);
+    for (const FrameSpec& desc : specs) {
+        SCOPED_TRACE(testing::Message() << "layer " << desc.layer << " mode " << desc.mode);
+        std::vector<unsigned char> stream = frames({desc, desc, desc, desc, desc}, 3);
         Decoded stereo = decode(stream, OUTPUT_CHANNELS_STEREO);
         Decoded left = decode(stream, OUTPUT_CHANNELS_LEFT);
         Decoded right = decode(stream, OUTPUT_CHANNELS_RIGHT);
         Decoded mix = decode(stream, OUTPUT_CHANNELS_MIX);
         ASSERT_EQ(stereo.stereo, 1);
         size_t n = stereo.pcm.size() / 2;
-        ASSERT_EQ(n, 5u * (spec.layer == 1 ? 384 : 1152));
+        ASSERT_EQ(n, 5u * (desc.layer == 1 ? 384 : 1152));
         ASSERT_EQ(left.pcm.size(), n);
         ASSERT_EQ(right.pcm.size(), n);
         ASSERT_EQ(mix.pcm.size(), n);
