@@ -1,0 +1,3 @@
+// Placeholder until the About window is built.
+#include "about.h"
+void ShowAbout() {}

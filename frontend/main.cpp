@@ -1,0 +1,6 @@
+// The player program.
+#include "startup.h"
+
+int main(int argc, char** argv) {
+    return OstrelMain(argc, argv);
+}

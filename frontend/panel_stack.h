@@ -1,0 +1,65 @@
+// The main window: a vertical stack of six panels, each in a frame of its own,
+// that the user shows and hides from the "Panels" menu and from the popup menu
+// of every panel but the menu bar. The playlist panel stretches; the others
+// keep their height. Bit i of a panel mask stands for the i-th panel created.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include "mylist.h"
+#include "mystring.h"
+
+class PanelStack;
+struct PanelInfo;
+
+// Base of the six panels.
+class PanelObject {
+public:
+    PanelObject() : info(nullptr) {}
+    virtual ~PanelObject() {}
+    // Builds the panel's widgets inside `parent`, its frame.
+    virtual void Create(Widget parent) { (void)parent; }
+
+    PanelInfo* info;  // the panel's slot, set once it is built
+};
+
+// One panel's place in the stack.
+struct PanelInfo {
+    MyString name;            // also the label of its toggles
+    Widget frame;             // the XmFrame "driver_frame"
+    MyList<Widget> toggles;   // every toggle that shows or hides the panel
+    Dimension height;         // the frame's height as last recorded; 0 until then
+    char visible;             // 1 visible, 0 hidden
+    PanelStack* owner;
+    int attach;               // -1 above the stretch panel, 0 the stretch panel, 1 below
+    PanelInfo* exclusive;     // a panel to hide when this one is shown (never set)
+};
+
+class PanelStack {
+public:
+    explicit PanelStack(Widget shell);
+
+    // Creates the frame, the record and the panel's widgets; returns the frame.
+    Widget AddPanel(Widget form, const char* name, PanelObject* panel);
+    void SetStretchPanel(Widget frame);
+    void Layout();
+    void ShowPanel(PanelInfo* info, char show);
+    void SetVisibleMask(int mask);
+    int GetVisibleMask();
+    // (1 << number of panels) - 1.
+    int AllPanelsMask();
+
+    int visibleCount;
+    Widget lastFrame;
+    Widget shell;
+    MyList<PanelInfo> panels;
+};
+
+// Builds the main window with its six panels (not managed, not realised).
+void CreateMainWindow();
+void AddPanelToggle(PanelInfo* info, Widget menu);
+void PanelToggleCallback(Widget toggle, XtPointer info, XtPointer callData);
+// The popup of one panel: toggles, "About...", "Exit"; opened by button 3 over
+// the frame and over `inner`.
+void CreatePanelPopup(Widget frame, Widget inner);
+void PopupMenuHandler(Widget w, XtPointer popup, XEvent* event, Boolean* continueDispatch);

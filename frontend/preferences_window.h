@@ -1,0 +1,4 @@
+// The preferences window.
+#pragma once
+
+void ShowPreferences();

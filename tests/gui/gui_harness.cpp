@@ -1,0 +1,210 @@
+#include "gui_harness.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <Xm/Xm.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "controller.h"
+#include "globals.h"
+#include "images.h"
+
+namespace {
+
+Display* inputDisplay = nullptr;  // the XTEST connection
+char appName[] = "ostrel";
+
+long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void FlushInput() {
+    XFlush(inputDisplay);
+    XSync(inputDisplay, False);
+}
+
+}  // namespace
+
+bool GuiInit() {
+    if (getenv("DISPLAY") == nullptr) return false;
+    static String fallback[] = {(String) "*background:      grey", (String) "*foreground:      black",
+                                (String) "*text.background: whitesmoke", nullptr};
+    static int argc = 1;
+    static char* argv[] = {appName, nullptr};
+    XtSetLanguageProc(nullptr, nullptr, nullptr);
+    topLevel = XtVaAppInitialize(&appContext, "MPEG layer I,II,III player", nullptr, 0, &argc, argv, fallback,
+                                 nullptr);
+    display = XtDisplay(topLevel);
+    screen = XtScreen(topLevel);
+    inputDisplay = XOpenDisplay(nullptr);
+    InitGraphics();
+    return inputDisplay != nullptr;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    long end = NowMs() + timeoutMs;
+    for (;;) {
+        XFlush(display);
+        while (XtAppPending(appContext)) XtAppProcessEvent(appContext, XtIMAll);
+        if (done()) return true;
+        if (NowMs() >= end) return false;
+        struct pollfd p = {ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
+}
+
+void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+void PumpIdle() {
+    XSync(display, False);
+    while (XtAppPending(appContext)) XtAppProcessEvent(appContext, XtIMAll);
+}
+
+void WidgetRootPosition(Widget w, int x, int y, int* rootX, int* rootY) {
+    Widget windowed = w;
+    Position gx = 0, gy = 0;
+    if (!XtIsWidget(w)) {  // a gadget draws in its parent's window
+        XtVaGetValues(w, XmNx, &gx, XmNy, &gy, nullptr);
+        windowed = XtParent(w);
+    }
+    Window child;
+    XTranslateCoordinates(display, XtWindow(windowed), RootWindowOfScreen(screen), gx + x, gy + y, rootX, rootY,
+                          &child);
+}
+
+void MovePointer(int rootX, int rootY) {
+    XTestFakeMotionEvent(inputDisplay, -1, rootX, rootY, CurrentTime);
+    FlushInput();
+}
+
+void PressButton(int button) {
+    XTestFakeButtonEvent(inputDisplay, button, True, CurrentTime);
+    FlushInput();
+}
+
+void ReleaseButton(int button) {
+    XTestFakeButtonEvent(inputDisplay, button, False, CurrentTime);
+    FlushInput();
+}
+
+void ClickWidget(Widget w, int button, int x, int y) {
+    if (x < 0 || y < 0) {
+        Dimension width = 0, height = 0;
+        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+        x = width / 2;
+        y = height / 2;
+    }
+    int rx, ry;
+    WidgetRootPosition(w, x, y, &rx, &ry);
+    MovePointer(rx, ry);
+    PumpIdle();
+    PressButton(button);
+    PumpIdle();
+    ReleaseButton(button);
+    PumpIdle();
+}
+
+void PressKey(const char* keysym, const std::vector<const char*>& modifiers) {
+    for (const char* m : modifiers)
+        XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, XStringToKeysym(m)), True, CurrentTime);
+    KeyCode code = XKeysymToKeycode(inputDisplay, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(inputDisplay, code, True, CurrentTime);
+    XTestFakeKeyEvent(inputDisplay, code, False, CurrentTime);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, XStringToKeysym(*it)), False, CurrentTime);
+    FlushInput();
+    PumpIdle();
+}
+
+void TypeText(const char* text) {
+    for (const char* p = text; *p; p++) {
+        char name[2] = {*p, 0};
+        const char* sym = name;
+        bool shift = false;
+        switch (*p) {
+        case '/': sym = "slash"; break;
+        case '.': sym = "period"; break;
+        case ':': sym = "colon"; shift = true; break;
+        case '-': sym = "minus"; break;
+        case '_': sym = "underscore"; shift = true; break;
+        case ' ': sym = "space"; break;
+        default: shift = (*p >= 'A' && *p <= 'Z'); break;
+        }
+        if (shift)
+            PressKey(sym, {"Shift_L"});
+        else
+            PressKey(sym);
+    }
+}
+
+unsigned long PixelAt(Widget w, int x, int y) {
+    XImage* image = XGetImage(display, XtWindow(w), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool WaitViewable(Widget w, int timeoutMs) {
+    return PumpUntil(
+        [w] {
+            if (!XtIsRealized(w)) return false;
+            XWindowAttributes a;
+            return XGetWindowAttributes(display, XtWindow(w), &a) && a.map_state == IsViewable;
+        },
+        timeoutMs);
+}
+
+ScriptedEngine::ScriptedEngine() {
+    int commands[2], notifications[2];
+    if (pipe(commands) != 0 || pipe(notifications) != 0) abort();
+    engine = control_channel_open(commands[0], notifications[1], 0);
+    front = control_channel_open(notifications[0], commands[1], 0);
+    engineChannel = front;
+}
+
+ScriptedEngine::~ScriptedEngine() {
+    if (engineInputId != 0) {
+        XtRemoveInput(engineInputId);
+        engineInputId = 0;
+    }
+    if (engine) control_destroy(engine);
+    control_destroy(front);
+    engineChannel = nullptr;
+}
+
+void ScriptedEngine::Connect() {
+    engineInputId = XtAppAddInput(appContext, front->read_fd, (XtPointer)XtInputReadMask, message_wait, nullptr);
+}
+
+bool ScriptedEngine::NextCommand(ControlMessage* message, int timeoutMs) {
+    bool got = false;
+    PumpUntil([&] { return control_message_get(engine, message) == 1 && (got = true); }, timeoutMs);
+    return got;
+}
+
+std::vector<int> ScriptedEngine::DrainCodes(int settleMs) {
+    std::vector<int> codes;
+    PumpFor(settleMs);
+    ControlMessage m;
+    while (control_message_get(engine, &m) == 1) codes.push_back(m.code);
+    return codes;
+}
+
+void ScriptedEngine::Die() {
+    control_destroy(engine);
+    engine = nullptr;
+}
+
+std::string MessageText(const ControlMessage& message) {
+    char text[1024];
+    message_to_string(text, sizeof text, &message);
+    return text;
+}

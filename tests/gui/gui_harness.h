@@ -1,0 +1,71 @@
+// Harness of the in-process front-end tests: the toolkit on $DISPLAY (the
+// globals the front end expects), real input through XTEST on a second
+// connection, polling of the event loop, pixel reads, and a scripted engine at
+// the far end of real pipes.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control.drv/control_pipe.h"
+#include "control_message.h"
+
+// Initialises the toolkit as start-up does (appContext, topLevel, display,
+// screen) and the built-in images; false (and a skipped test) without $DISPLAY.
+bool GuiInit();
+
+// Processes events until `done` holds or `timeoutMs` passes; the result of `done`.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Processes events for `ms` milliseconds.
+void PumpFor(int ms);
+// Processes events until the server has handled everything sent so far.
+void PumpIdle();
+
+// Root coordinates of a point of a widget (a gadget: of its parent's window).
+void WidgetRootPosition(Widget w, int x, int y, int* rootX, int* rootY);
+// Real pointer input: moves to (x, y) of the widget (the centre when x < 0) and clicks.
+void ClickWidget(Widget w, int button = 1, int x = -1, int y = -1);
+void MovePointer(int rootX, int rootY);
+void PressButton(int button);
+void ReleaseButton(int button);
+// Real key input: a key sym name ("Return", "q"), with modifier key names held ("Alt_L").
+void PressKey(const char* keysym, const std::vector<const char*>& modifiers = {});
+// Types text into the focused window.
+void TypeText(const char* text);
+
+// The pixel (0xRRGGBB on a 24-bit display) at (x, y) of a widget's window.
+unsigned long PixelAt(Widget w, int x, int y);
+
+// Waits until the widget's window (or a shell) is viewable.
+bool WaitViewable(Widget w, int timeoutMs = 5000);
+
+// An engine played by the test: engineChannel talks to it through two real
+// pipes. Connect registers the controller's input callback as start-up does.
+class ScriptedEngine {
+public:
+    ScriptedEngine();
+    ~ScriptedEngine();
+    void Connect();  // XtAppAddInput with message_wait
+
+    // The next command the front end sent, waiting up to timeoutMs (processing
+    // events meanwhile); false when none came.
+    bool NextCommand(ControlMessage* message, int timeoutMs = 2000);
+    // Every command sent so far that is not yet read, as codes.
+    std::vector<int> DrainCodes(int settleMs = 100);
+    // Sends a notification (arguments as control_message_send).
+    template <class... Args>
+    int Notify(int code, Args... args) {
+        return control_message_send(engine, code, args...);
+    }
+    // Closes the engine's ends, as a dead engine does.
+    void Die();
+
+    ControlChannel* engine;  // the engine's side
+    ControlChannel* front;   // the front end's side (engineChannel)
+};
+
+// The text of a message as the console shows it.
+std::string MessageText(const ControlMessage& message);
