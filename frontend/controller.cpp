@@ -1,6 +1,23 @@
-// Placeholder until the controller is built.
+// The controller: receives every notification of the engine and turns it into
+// display changes, the end-of-track advance and error boxes.
 #include "controller.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console.h"
+#include "control.drv/control_pipe.h"
+#include "control_message.h"
+#include "dialogs.h"
+#include "driver_panel.h"
+#include "errors.h"
 #include "globals.h"
+#include "led_panel.h"
+#include "playlist_panel.h"
+#include "preferences.h"
+#include "startup.h"
+#include "track_panel.h"
+
 ControlChannel* engineChannel;
 XtInputId engineInputId;
 int guiPlayerState;
@@ -8,7 +25,211 @@ int guiInputState;
 MyString pendingInputName;
 int currentOptions;
 bool debugMessages;
-int playerModeFromOptions(int options) { return ((options & 0x08) ? 2 : 0) + ((options & 0x10) ? 1 : 0); }
-void message_wait(XtPointer, int*, XtInputId*) {}
-void RestoreOutputSettings() {}
-void SendPlayerMode() {}
+
+namespace {
+
+unsigned char shownTimeCode[3];  // hours, minutes, seconds last shown
+unsigned shownDuration;          // seconds last shown
+bool receiveErrorShown;          // a receive error box is up for the current run of errors
+
+void ErrorBox(const char* text) {
+    ShowMessage("Ostrel Error", text);
+}
+
+void OnReady() {
+    guiPlayerState = GUI_STOPPED;
+    control_message_send(engineChannel, CV_MSG_COMMAND_OUTPUT_OPEN, "");
+    RestoreOutputSettings();
+    control_message_send(engineChannel, CV_MSG_GET_OUTPUT_VOLUME);
+    if (!pendingInputName.IsEmpty())
+        control_message_send(engineChannel, CV_MSG_COMMAND_INPUT_OPEN, pendingInputName.Text());
+}
+
+void OnNack(const ControlMessage& m) {
+    const char* what;
+    if (m.nack.command == CV_MSG_COMMAND_PLAY)
+        what = "Cannot Play";
+    else if (m.nack.command == CV_MSG_COMMAND_INPUT_OPEN)
+        what = "Cannot Open Input";
+    else
+        return;
+    MyString text = "CORVANE error: ";
+    text += what;
+    text += "(";
+    text += decoder_error_string(m.nack.code);
+    text += ")";
+    ErrorBox(text.Text());
+}
+
+void ShowTime() {
+    ledPanel->SetTime(shownTimeCode, shownDuration);
+}
+
+// The end of the input: the next element, and PLAY when auto-play will not send it.
+void AdvanceAtEnd() {
+    if (trackPanel->dragState != 0) return;
+    playlistPanel->Next();
+    if (!(currentOptions & OPTION_AUTO_PLAY) && guiPlayerState == GUI_PLAYING)
+        control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+}
+
+void OnPlayerState(int state) {
+    switch (state) {
+    case 1:  // playing
+        guiPlayerState = GUI_PLAYING;
+        ledPanel->SetState(LED_PLAYING);
+        break;
+    case 2:  // paused
+        guiPlayerState = GUI_PAUSED;
+        ledPanel->SetState(LED_PAUSED);
+        break;
+    case 0:  // stopped
+        guiPlayerState = GUI_STOPPED;
+        trackPanel->SetPosition(0, 100);
+        memset(shownTimeCode, 0, sizeof shownTimeCode);
+        ShowTime();
+        ledPanel->SetState(LED_STOPPED);
+        break;
+    case 3:  // the input ended while playing
+        AdvanceAtEnd();
+        break;
+    default:
+        break;
+    }
+    trackPanel->UpdateButtons();
+}
+
+void Dispatch(const ControlMessage& m) {
+    switch (m.code) {
+    case CV_MSG_NOTIFY_READY:
+        OnReady();
+        break;
+    case CV_MSG_NOTIFY_NACK:
+        OnNack(m);
+        break;
+    case CV_MSG_NOTIFY_CAN_SEEK:
+        XtSetSensitive(trackPanel->slider, True);
+        break;
+    case CV_MSG_NOTIFY_CANNOT_SEEK:
+        XtSetSensitive(trackPanel->slider, False);
+        break;
+    case CV_MSG_NOTIFY_PLAYER_STATE:
+        OnPlayerState(m.state.state);
+        break;
+    case CV_MSG_NOTIFY_INPUT_STATE:
+        if (m.state.state == 0) {
+            guiInputState = GUI_INPUT_OPEN;
+            if (currentOptions & OPTION_AUTO_PLAY) control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+        } else {
+            guiInputState = GUI_INPUT_CLOSED;
+        }
+        break;
+    case CV_MSG_NOTIFY_INPUT_POSITION:
+        if (trackPanel->dragState == 0) trackPanel->SetPosition(m.position.offset, m.position.range);
+        break;
+    case CV_MSG_NOTIFY_INPUT_TIMECODE:
+        shownTimeCode[0] = m.timecode.hours;
+        shownTimeCode[1] = m.timecode.minutes;
+        shownTimeCode[2] = m.timecode.seconds;
+        ShowTime();
+        break;
+    case CV_MSG_NOTIFY_INPUT_DURATION:
+        shownDuration = m.duration.duration;
+        ShowTime();
+        break;
+    case CV_MSG_NOTIFY_INPUT_STREAM_INFO:
+        ledPanel->SetStreamInfo(m.stream_info.frequency, m.stream_info.bitrate, m.stream_info.mode);
+        break;
+    case CV_MSG_NOTIFY_OUTPUT_BALANCE:
+        driverPanel->SetBalance(m.balance.balance);
+        break;
+    case CV_MSG_NOTIFY_OUTPUT_LEVEL:
+        driverPanel->SetLevel(m.level.level);
+        break;
+    case CV_MSG_NOTIFY_OUTPUT_MASTER:
+        driverPanel->SetMaster(m.master.master);
+        break;
+    case CV_MSG_NOTIFY_OUTPUT_CAPS:
+        driverPanel->SetCaps(m.caps.caps);
+        break;
+    case CV_MSG_NOTIFY_DEBUG:
+        ConsolePrint(m.debug.source, m.debug.level, m.debug.message);
+        break;
+    case CV_MSG_NOTIFY_ERROR: {
+        char text[1200];
+        snprintf(text, sizeof text, "CORVANE error %d: %.1100s", m.error.code, m.error.message);
+        ErrorBox(text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void EngineDied() {
+    new MessageDialog(topLevel, "Ostrel Error", "CORVANE: decoder process exited. Exiting.", 0, false,
+                      ExitOnEngineDeath, nullptr, nullptr);
+    if (engineInputId != 0) {
+        XtRemoveInput(engineInputId);
+        engineInputId = 0;
+    }
+}
+
+}  // namespace
+
+int playerModeFromOptions(int options) {
+    return ((options & OPTION_CLOSE_ON_PAUSE) ? 2 : 0) + ((options & OPTION_CLOSE_ON_STOP) ? 1 : 0);
+}
+
+void message_wait(XtPointer, int*, XtInputId*) {
+    ControlMessage m;
+    int r = control_message_wait(engineChannel, &m);
+    for (;;) {
+        if (r == CV_ERROR_PIPE_CLOSED) {
+            EngineDied();
+        } else if (r < 0) {
+            // One box per run of failing receives; the next readable event tries again.
+            if (!receiveErrorShown) {
+                char text[80];
+                snprintf(text, sizeof text, "CORVANE remote: error %din message_wait()", r);
+                ErrorBox(text);
+                receiveErrorShown = true;
+            }
+            return;
+        } else {
+            receiveErrorShown = false;
+            if (debugMessages) {
+                char text[1024];
+                message_to_string(text, sizeof text, &m);
+                size_t n = strlen(text);
+                if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
+                ConsolePrint(0, 0, text);
+            }
+            Dispatch(m);
+        }
+        if (engineInputId == 0) return;
+        r = control_message_get(engineChannel, &m);
+        if (r == 0) return;
+    }
+}
+
+void RestoreOutputSettings() {
+    int options = preferences->GetOptions();
+    if (options & OPTION_SAVE_VOLUME) {
+        int master, level;
+        preferences->GetVolumes(&master, &level);
+        control_message_send(engineChannel, CV_MSG_SET_OUTPUT_VOLUME, driverPanel->balance, level, master);
+        driverPanel->SetMaster(master);
+        driverPanel->SetLevel(level);
+    }
+    if (options != 0) {
+        int ports = preferences->GetOutput();
+        control_message_send(engineChannel, CV_MSG_SET_OUTPUT_PORTS, ports);
+        driverPanel->SetPorts(ports);
+    }
+}
+
+void SendPlayerMode() {
+    currentOptions = preferences->GetOptions();
+    control_message_send(engineChannel, CV_MSG_SET_PLAYER_MODE, playerModeFromOptions(currentOptions));
+}

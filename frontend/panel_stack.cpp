@@ -1,6 +1,23 @@
-// Placeholder until the panel stack is built.
+// The main window and its stack of six panels.
 #include "panel_stack.h"
+
+#include <Xm/Form.h>
+#include <Xm/Frame.h>
+#include <Xm/MainW.h>
+#include <Xm/PushBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/ToggleBG.h>
+
+#include "driver_panel.h"
 #include "globals.h"
+#include "led_panel.h"
+#include "menu_panel.h"
+#include "playlist_panel.h"
+#include "radio.h"
+#include "startup.h"
+#include "track_panel.h"
+
 Widget playerMainWindow;
 Widget mainForm;
 PanelStack* panelStack;
@@ -10,4 +27,215 @@ PlaylistPanel* playlistPanel;
 RadioPanel* radioPanel;
 LedPanel* ledPanel;
 TrackPanel* trackPanel;
-void CreateMainWindow() {}
+
+namespace {
+
+template <class F>
+void ForEachPanel(MyList<PanelInfo>& panels, F f) {
+    for (MyListLink* l = panels.first; l; l = l->next) f(MyList<PanelInfo>::Item(l));
+}
+
+void SetTogglesSensitive(PanelInfo* info, Boolean sensitive) {
+    for (MyListLink* l = info->toggles.first; l; l = l->next) XtSetSensitive(*MyList<Widget>::Item(l), sensitive);
+}
+
+void SetTogglesState(PanelInfo* info, Boolean set) {
+    for (MyListLink* l = info->toggles.first; l; l = l->next)
+        XtVaSetValues(*MyList<Widget>::Item(l), XmNset, set, nullptr);
+}
+
+}  // namespace
+
+PanelStack::PanelStack(Widget shell) : visibleCount(0), lastFrame(nullptr), shell(shell) {}
+
+Widget PanelStack::AddPanel(Widget form, const char* name, PanelObject* panel) {
+    Widget frame = XtVaCreateWidget("driver_frame", xmFrameWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
+                                    XmNrightAttachment, XmATTACH_FORM, nullptr);
+    lastFrame = frame;
+    PanelInfo* info = new PanelInfo{MyString(name), frame, MyList<Widget>(), 0, 1, this, -1, nullptr};
+    panels.Append(info);
+    visibleCount += 1;
+    panel->Create(frame);
+    XtManageChild(frame);
+    panel->info = info;
+    return frame;
+}
+
+void PanelStack::SetStretchPanel(Widget frame) {
+    int attach = -1;
+    ForEachPanel(panels, [&](PanelInfo* p) {
+        if (p->frame == frame) {
+            p->attach = 0;
+            attach = 1;
+        } else {
+            p->attach = attach;
+        }
+    });
+    Layout();
+}
+
+void PanelStack::Layout() {
+    // The visible frames in order, so each knows its visible neighbours.
+    MyListLink* link = panels.first;
+    Widget previous = nullptr;
+    for (; link; link = link->next) {
+        PanelInfo* p = MyList<PanelInfo>::Item(link);
+        if (!p->visible) continue;
+        Widget next = nullptr;
+        for (MyListLink* n = link->next; n; n = n->next) {
+            PanelInfo* q = MyList<PanelInfo>::Item(n);
+            if (q->visible) {
+                next = q->frame;
+                break;
+            }
+        }
+        bool top = p->attach == 0 || p->attach == -1;
+        bool bottom = p->attach == 0 || p->attach == 1;
+        if (p->attach < -1 || p->attach > 1) {
+            previous = p->frame;
+            continue;
+        }
+        if (top) {
+            if (previous)
+                XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, previous, nullptr);
+            else
+                XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_FORM, nullptr);
+        } else {
+            XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_NONE, nullptr);
+        }
+        if (bottom) {
+            if (next)
+                XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, next, nullptr);
+            else
+                XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+        } else {
+            XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_NONE, nullptr);
+        }
+        previous = p->frame;
+    }
+}
+
+void PanelStack::ShowPanel(PanelInfo* info, char show) {
+    if (show) {
+        if (visibleCount == 1) ForEachPanel(panels, [](PanelInfo* p) {
+                if (p->visible) SetTogglesSensitive(p, True);
+            });
+        info->visible = 1;
+        SetTogglesState(info, True);
+        XtManageChild(info->frame);
+        visibleCount += 1;
+        Layout();
+    } else {
+        XtVaGetValues(info->frame, XmNheight, &info->height, nullptr);
+        info->visible = 0;
+        SetTogglesState(info, False);
+        XtUnmanageChild(info->frame);
+        visibleCount -= 1;
+        Layout();
+        if (visibleCount == 1) ForEachPanel(panels, [](PanelInfo* p) {
+                if (p->visible) SetTogglesSensitive(p, False);
+            });
+    }
+    Dimension sum = 0;
+    ForEachPanel(panels, [&](PanelInfo* p) {
+        if (p->visible) sum += p->height;
+    });
+    ForEachPanel(panels, [&](PanelInfo* p) {
+        if (p->attach != 0) return;
+        if (p->visible)
+            XtVaSetValues(shell, XmNheight, sum, XmNminHeight, (Dimension)(sum - p->height + 40), XmNmaxHeight, 2048,
+                          nullptr);
+        else
+            XtVaSetValues(shell, XmNheight, sum, XmNminHeight, sum, XmNmaxHeight, sum, nullptr);
+    });
+    if (show && info->exclusive && info->exclusive->visible) ShowPanel(info->exclusive, 0);
+}
+
+void PanelStack::SetVisibleMask(int mask) {
+    // A mask that hides every panel would leave an empty window: show them all.
+    if ((mask & AllPanelsMask()) == 0) mask = AllPanelsMask();
+    ForEachPanel(panels, [&](PanelInfo* p) {
+        bool want = mask & 1;
+        if (want && !p->visible)
+            ShowPanel(p, 1);
+        else if (!want && p->visible)
+            ShowPanel(p, 0);
+        mask >>= 1;
+    });
+}
+
+int PanelStack::GetVisibleMask() {
+    int mask = 0, bit = 1;
+    ForEachPanel(panels, [&](PanelInfo* p) {
+        if (p->visible) mask |= bit;
+        bit <<= 1;
+    });
+    return mask;
+}
+
+int PanelStack::AllPanelsMask() {
+    return (1 << panels.linkCount) - 1;
+}
+
+void AddPanelToggle(PanelInfo* info, Widget menu) {
+    Widget toggle = XtVaCreateManagedWidget(info->name.Text(), xmToggleButtonGadgetClass, menu, XmNset, True, nullptr);
+    XtAddCallback(toggle, XmNvalueChangedCallback, PanelToggleCallback, info);
+    info->toggles.Append(new Widget(toggle));
+}
+
+void PanelToggleCallback(Widget toggle, XtPointer client, XtPointer) {
+    PanelInfo* info = static_cast<PanelInfo*>(client);
+    Boolean set = False;
+    XtVaGetValues(toggle, XmNset, &set, nullptr);
+    info->owner->ShowPanel(info, set ? 1 : 0);
+}
+
+void CreatePanelPopup(Widget frame, Widget inner) {
+    Widget popup = XmCreatePopupMenu(frame, (char*)"popup", nullptr, 0);
+    ForEachPanel(panelStack->panels, [&](PanelInfo* p) { AddPanelToggle(p, popup); });
+    XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, popup, nullptr);
+    Widget about = XtVaCreateManagedWidget("About...", xmPushButtonGadgetClass, popup, nullptr);
+    XtAddCallback(about, XmNactivateCallback, MenuPanel::AboutCallback, nullptr);
+    Widget exitItem = XtVaCreateManagedWidget("Exit", xmPushButtonGadgetClass, popup, nullptr);
+    XtAddCallback(exitItem, XmNactivateCallback, QuitCallback, nullptr);
+    XtAddEventHandler(frame, ButtonPressMask, False, PopupMenuHandler, popup);
+    if (inner) XtAddEventHandler(inner, ButtonPressMask, False, PopupMenuHandler, popup);
+}
+
+void PopupMenuHandler(Widget, XtPointer client, XEvent* event, Boolean*) {
+    if (event->xbutton.button != Button3) return;
+    Widget popup = static_cast<Widget>(client);
+    XmMenuPosition(popup, &event->xbutton);
+    XtManageChild(popup);
+}
+
+void CreateMainWindow() {
+    playerMainWindow = XtVaCreateWidget("main_w", xmMainWindowWidgetClass, topLevel, nullptr);
+    mainForm = XtVaCreateWidget("form", xmFormWidgetClass, playerMainWindow, nullptr);
+    panelStack = new PanelStack(topLevel);
+
+    menuPanel = new MenuPanel();
+    driverPanel = new DriverPanel();
+    playlistPanel = new PlaylistPanel();
+    radioPanel = new RadioPanel();
+    ledPanel = new LedPanel();
+    trackPanel = new TrackPanel();
+    panelStack->AddPanel(mainForm, "Menu", menuPanel);
+    Widget driverFrame = panelStack->AddPanel(mainForm, "Audio control", driverPanel);
+    Widget playlistFrame = panelStack->AddPanel(mainForm, "Playlist", playlistPanel);
+    Widget radioFrame = panelStack->AddPanel(mainForm, "Radio", radioPanel);
+    Widget ledFrame = panelStack->AddPanel(mainForm, "Infos", ledPanel);
+    Widget trackFrame = panelStack->AddPanel(mainForm, "Track", trackPanel);
+    panelStack->SetStretchPanel(playlistFrame);
+
+    ForEachPanel(panelStack->panels, [](PanelInfo* p) { AddPanelToggle(p, menuPanel->panelsMenu); });
+
+    CreatePanelPopup(driverFrame, driverPanel->form);
+    CreatePanelPopup(playlistFrame, playlistPanel->GetTreeWidget());
+    CreatePanelPopup(radioFrame, radioPanel->infoLabel);
+    CreatePanelPopup(ledFrame, ledPanel->drawingArea);
+    CreatePanelPopup(trackFrame, trackPanel->slider);
+
+    XtAddEventHandler(topLevel, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
+    XtManageChild(mainForm);
+}

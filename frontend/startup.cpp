@@ -1,17 +1,177 @@
-// Placeholder until start-up is built.
+// Start-up, command line and shutdown.
 #include "startup.h"
+
+#include <Xm/Xm.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "control.drv/control_pipe.h"
+#include "controller.h"
+#include "driver_panel.h"
 #include "globals.h"
+#include "help.h"
+#include "images.h"
+#include "playlist_panel.h"
 #include "preferences.h"
+#include "radio.h"
+#include "remote_control.h"
+
 XtAppContext appContext;
 Widget topLevel;
 Display* display;
 Screen* screen;
 MyList<char*> commandLineInputs;
 Preferences* preferences;
+
 const char* const applicationClass = "MPEG layer I,II,III player";
 const char* const versionText = "Ostrel MPEG layer I,II,III Motif Player Version 1.0b";
-int OstrelMain(int, char**) { return 0; }
-void Quit() {}
-void QuitCallback(Widget, XtPointer, XtPointer) { Quit(); }
-void SavePreferencesSequence() {}
-void ExitOnEngineDeath(void*, MessageDialog*) {}
+
+namespace {
+
+String fallbackResources[] = {
+    (String) "*background:      grey",
+    (String) "*foreground:      black",
+    (String) "*text.background: whitesmoke",
+    nullptr,
+};
+
+const char* const usageText =
+    "Usage: %s [-h] [-v] [-debug] dir|file|url [dir|file|url] ...\n"
+    "    [-h] [--help]           print this help message and exit\n"
+    "    [-v] [--version]        print the version number and exit\n"
+    "    [-debug]                display debug messages in console\n"
+    "    dir|file|url [dir|file|url] ... can be either:\n"
+    "      directories to look in for .mp1, .mp2 or .mp3 files\n"
+    "      MPEG audio files\n"
+    "      '-' for standard input\n"
+    "      HTTP or FTP URLs\n"
+    "  When another Ostrel is running on the same display,\n"
+    "  you can control it by invoking the program again with these\n"
+    "  options:\n"
+    "    [-play] [-pause] [-stop] [-start] [-prev] [-next] [-clear]\n"
+    "    [-seek <percent>] [-quit]\n"
+    "    [-add]                  add to the playlist instead of replacing\n"
+    "    [dir|file|url] ...\n";
+
+const char* const remoteOnlyOptions[] = {"-play", "-pause", "-stop", "-start", "-prev", "-next", "-add"};
+
+// The list and the pending name exist before main and are emptied after it.
+struct InputListLifetime {
+    InputListLifetime() { InputListInit(); }
+    ~InputListLifetime() { InputListFini(); }
+} inputListLifetime;
+
+}  // namespace
+
+void InputListInit() {
+    commandLineInputs.Clear();
+    pendingInputName = "";
+}
+
+void InputListFini() {
+    commandLineInputs.Clear();  // the cells only: the words belong to argv
+    pendingInputName = "";
+}
+
+void PrintUsage(const char* program) {
+    fprintf(stderr, usageText, program);
+}
+
+void ParseCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        const char* word = argv[i];
+        if (strcasecmp(word, "-h") == 0 || strcasecmp(word, "--help") == 0) {
+            PrintUsage(argv[0]);
+            exit(0);
+        }
+        if (strcasecmp(word, "-v") == 0 || strcasecmp(word, "--version") == 0) {
+            fprintf(stderr, "%s\n", versionText);
+            exit(0);
+        }
+        if (strcasecmp(word, "-debug") == 0) {
+            debugMessages = true;
+            continue;
+        }
+        for (const char* option : remoteOnlyOptions) {
+            if (strcasecmp(word, option) == 0) {
+                fprintf(stderr, "Sorry, no other Ostrel was found on this display.\n");
+                exit(1);
+            }
+        }
+        commandLineInputs.Append(new char*(argv[i]));
+    }
+}
+
+void ShellConfigureCallback(Widget shell, XtPointer, XEvent* event, Boolean*) {
+    if (event->type != ConfigureNotify) return;
+    Dimension width = 0;
+    XtVaGetValues(shell, XmNwidth, &width, nullptr);
+    XtVaSetValues(shell, XmNminWidth, width, nullptr);
+    XtRemoveEventHandler(shell, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
+    for (MyListLink* l = panelStack->panels.first; l; l = l->next) {
+        PanelInfo* p = MyList<PanelInfo>::Item(l);
+        if (p->visible) XtVaGetValues(p->frame, XmNheight, &p->height, nullptr);
+    }
+    panelStack->SetVisibleMask(preferences->GetPanels(panelStack->AllPanelsMask()));
+    SendPlayerMode();
+    RemoteControlInstall();
+}
+
+void SavePreferencesSequence() {
+    int options = preferences->GetOptions();
+    preferences->SetPanels(panelStack->GetVisibleMask(), panelStack->AllPanelsMask());
+    if (options & OPTION_SAVE_VOLUME) preferences->SetVolumes(driverPanel->master, driverPanel->level);
+    if (options & OPTION_SAVE_OUTPUT) preferences->SetOutput(driverPanel->ports);
+    preferences->Save();
+}
+
+void Quit() {
+    if (preferences->GetOptions() & OPTION_SAVE_ON_EXIT) SavePreferencesSequence();
+    control_message_send(engineChannel, CV_MSG_COMMAND_EXIT);
+    exit(0);
+}
+
+void QuitCallback(Widget, XtPointer, XtPointer) {
+    Quit();
+}
+
+void ExitOnEngineDeath(void*, MessageDialog*) {
+    exit(1);
+}
+
+int OstrelMain(int argc, char** argv) {
+    XtSetLanguageProc(nullptr, nullptr, nullptr);
+    topLevel = XtVaAppInitialize(&appContext, applicationClass, nullptr, 0, &argc, argv, fallbackResources, nullptr);
+    display = XtDisplay(topLevel);
+    screen = XtScreen(topLevel);
+
+    ForwardToRunningPlayer(argc, argv);
+    RegisterHelpTopics();
+
+    if (control_create(&engineChannel) != 0) {
+        fprintf(stderr, "Could not create the decoder thread.\n");
+        exit(1);
+    }
+    close(0);  // only the engine reads "-"
+
+    InitGraphics();
+    ParseCommandLine(argc, argv);
+    preferences = new Preferences();
+    guiPlayerState = GUI_NOT_READY;
+    currentOptions = preferences->GetOptions();
+    guiInputState = GUI_INPUT_NONE;
+    engineInputId =
+        XtAppAddInput(appContext, engineChannel->read_fd, (XtPointer)XtInputReadMask, message_wait, nullptr);
+    XtVaSetValues(topLevel, XmNtitle, "Ostrel", nullptr);
+    CreateMainWindow();
+    for (MyListLink* l = commandLineInputs.first; l; l = l->next) playlistPanel->Add(*MyList<char*>::Item(l));
+    CreateRadioSocket();
+    XtManageChild(playerMainWindow);
+    XtRealizeWidget(topLevel);
+    XSync(display, False);
+    XtAppMainLoop(appContext);
+    return 0;  // the loop ends only through exit
+}

@@ -1,9 +1,139 @@
-// Placeholder until the track panel is built.
+// The "Track" panel: play/pause, stop, back to the start and the position slider.
 #include "track_panel.h"
-TrackPanel::TrackPanel() : form(nullptr), playButton(nullptr), stopButton(nullptr), startButton(nullptr), slider(nullptr), dragState(0), seekTimer(0), range(-1) {}
-void TrackPanel::Create(Widget) {}
-void TrackPanel::SetPosition(int, int) {}
-void TrackPanel::UpdateButtons() {}
-void TrackPanel::PlayPause() {}
-void TrackPanel::Stop() {}
-void TrackPanel::SeekToStart() {}
+
+#include <Xm/Form.h>
+#include <Xm/PushB.h>
+#include <Xm/Scale.h>
+
+#include "control.drv/control_pipe.h"
+#include "globals.h"
+#include "images.h"
+#include "led_panel.h"
+
+namespace {
+
+const unsigned long SEEK_DELAY_MS = 500;  // after the user's last movement
+const int SEEK_TO_START_RANGE = 300;
+
+void ReadSlider(Widget slider, int* value, int* maximum) {
+    XtVaGetValues(slider, XmNvalue, value, XmNmaximum, maximum, nullptr);
+}
+
+}  // namespace
+
+TrackPanel::TrackPanel()
+    : form(nullptr), playButton(nullptr), stopButton(nullptr), startButton(nullptr), slider(nullptr), dragState(0),
+      seekTimer(0), range(-1) {}
+
+void TrackPanel::Create(Widget parent) {
+    form = XtVaCreateWidget("track_form", xmFormWidgetClass, parent, nullptr);
+    playButton = XtVaCreateManagedWidget(
+        "Play ", xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
+        XmNlabelPixmap, playIcon, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(playButton, XmNactivateCallback, PlayCallback, this);
+    stopButton = XtVaCreateManagedWidget(
+        "Stop", xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
+        XmNlabelPixmap, stopIcon, XmNlabelInsensitivePixmap, stopIcon, XmNleftAttachment, XmATTACH_WIDGET,
+        XmNleftWidget, playButton, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(stopButton, XmNactivateCallback, StopCallback, this);
+    XtSetSensitive(stopButton, False);
+    startButton = XtVaCreateManagedWidget(
+        "Start", xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
+        XmNlabelPixmap, startIcon, XmNlabelInsensitivePixmap, startIcon, XmNleftAttachment, XmATTACH_WIDGET,
+        XmNleftWidget, stopButton, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(startButton, XmNactivateCallback, StartCallback, this);
+    XtSetSensitive(startButton, False);
+    slider = XtVaCreateManagedWidget(
+        "time_slide_bar", xmScaleWidgetClass, form, XmNorientation, XmHORIZONTAL, XmNtopAttachment, XmATTACH_FORM,
+        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, startButton,
+        XmNrightAttachment, XmATTACH_FORM, XmNwidth, 200, XmNminimum, 0, XmNmaximum, 300, XmNscaleMultiple, 15,
+        XmNvalue, 0, nullptr);
+    XtAddCallback(slider, XmNvalueChangedCallback, ValueChangedCallback, this);
+    XtAddCallback(slider, XmNdragCallback, DragCallback, this);
+    XtManageChild(form);
+}
+
+void TrackPanel::SetPosition(int offset, int newRange) {
+    int value = offset < newRange ? offset : newRange;
+    if (newRange != range) {
+        XtVaSetValues(slider, XmNvalue, value, XmNmaximum, newRange, nullptr);
+        range = newRange;
+    } else {
+        XtVaSetValues(slider, XmNvalue, value, nullptr);
+    }
+}
+
+void TrackPanel::UpdateButtons() {
+    bool active = guiPlayerState == GUI_PLAYING || guiPlayerState == GUI_PAUSED;
+    XtVaSetValues(playButton, XmNlabelPixmap, guiPlayerState == GUI_PLAYING ? pauseIcon : playIcon, nullptr);
+    XtSetSensitive(stopButton, active);
+    XtSetSensitive(startButton, active);
+}
+
+void TrackPanel::PlayPause() {
+    if (guiPlayerState == GUI_PLAYING)
+        control_message_send(engineChannel, CV_MSG_COMMAND_PAUSE);
+    else if (guiPlayerState == GUI_STOPPED || guiPlayerState == GUI_PAUSED)
+        control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+}
+
+void TrackPanel::Stop() {
+    control_message_send(engineChannel, CV_MSG_COMMAND_STOP);
+}
+
+void TrackPanel::SeekToStart() {
+    if (guiPlayerState == GUI_PLAYING || guiPlayerState == GUI_PAUSED)
+        control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, 0, SEEK_TO_START_RANGE);
+}
+
+void TrackPanel::SetSeekable(char seekable) {
+    XtSetSensitive(slider, seekable ? True : False);
+}
+
+void TrackPanel::PlayCallback(Widget, XtPointer client, XtPointer) {
+    if (guiInputState != GUI_INPUT_NONE) static_cast<TrackPanel*>(client)->PlayPause();
+}
+
+void TrackPanel::StopCallback(Widget, XtPointer client, XtPointer) {
+    static_cast<TrackPanel*>(client)->Stop();
+}
+
+void TrackPanel::StartCallback(Widget, XtPointer client, XtPointer) {
+    static_cast<TrackPanel*>(client)->SeekToStart();
+}
+
+void TrackPanel::DragCallback(Widget, XtPointer client, XtPointer) {
+    TrackPanel* self = static_cast<TrackPanel*>(client);
+    if (self->dragState == 1) XtRemoveTimeOut(self->seekTimer);
+    self->dragState = 1;
+    ledPanel->SetState(LED_SEEKING);
+    self->seekTimer = XtAppAddTimeOut(appContext, SEEK_DELAY_MS, SeekTimeout, self);
+}
+
+void TrackPanel::SeekTimeout(XtPointer client, XtIntervalId*) {
+    TrackPanel* self = static_cast<TrackPanel*>(client);
+    if (self->dragState != 1) return;
+    int value, maximum;
+    ReadSlider(self->slider, &value, &maximum);
+    control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, value, maximum);
+    self->dragState = 2;
+    if (guiPlayerState == GUI_PLAYING) control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+}
+
+void TrackPanel::ValueChangedCallback(Widget w, XtPointer client, XtPointer) {
+    TrackPanel* self = static_cast<TrackPanel*>(client);
+    if (self->dragState != 2) {
+        int value, maximum;
+        ReadSlider(w, &value, &maximum);
+        control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, value, maximum);
+    }
+    if (self->dragState == 1) XtRemoveTimeOut(self->seekTimer);
+    self->dragState = 0;
+    switch (guiPlayerState) {
+    case GUI_PLAYING: ledPanel->SetState(LED_PLAYING); break;
+    case GUI_PAUSED: ledPanel->SetState(LED_PAUSED); break;
+    case GUI_STOPPED: ledPanel->SetState(LED_STOPPED); break;
+    default: break;
+    }
+}

@@ -4,10 +4,14 @@
 #include <X11/extensions/XTest.h>
 #include <Xm/Xm.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "controller.h"
 #include "globals.h"
@@ -30,8 +34,78 @@ void FlushInput() {
 
 }  // namespace
 
+namespace {
+
+// Runs `argv` in a child that the kernel stops when this process ends.
+pid_t SpawnTiedToProcess(const char* const argv[], int keepFd) {
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    for (int fd = 3; fd < 1024; fd++)
+        if (fd != keepFd) close(fd);
+    execvp(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+}
+
+}  // namespace
+
+bool StartPrivateDisplay() {
+    static bool started = false;
+    if (started) return true;
+    if (const char* chosen = getenv("OSTREL_TEST_DISPLAY")) {
+        setenv("DISPLAY", chosen, 1);
+        return started = true;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    char fdText[16];
+    snprintf(fdText, sizeof fdText, "%d", fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fdText, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+    pid_t server = SpawnTiedToProcess(argv, fds[1]);
+    close(fds[1]);
+    char number[16] = {0};
+    size_t got = 0;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    while (got < sizeof number - 1 && poll(&p, 1, 10000) > 0) {
+        ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
+        if (n <= 0) break;
+        got += n;
+        if (memchr(number, '\n', got)) break;
+    }
+    close(fds[0]);
+    if (server < 0 || got == 0) return false;
+    char name[24];
+    snprintf(name, sizeof name, ":%d", atoi(number));
+    setenv("DISPLAY", name, 1);
+    return started = true;
+}
+
+bool StartWindowManager() {
+    const char* argv[] = {"openbox", nullptr};
+    if (SpawnTiedToProcess(argv, -1) < 0) return false;
+    Display* probe = XOpenDisplay(nullptr);
+    if (probe == nullptr) return false;
+    Atom check = XInternAtom(probe, "_NET_SUPPORTING_WM_CHECK", False);
+    bool running = false;
+    for (int i = 0; i < 500 && !running; i++) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(probe, DefaultRootWindow(probe), check, 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success && count > 0)
+            running = true;
+        if (data) XFree(data);
+        if (!running) usleep(10000);
+    }
+    XCloseDisplay(probe);
+    return running;
+}
+
 bool GuiInit() {
-    if (getenv("DISPLAY") == nullptr) return false;
+    if (!StartPrivateDisplay()) return false;
     static String fallback[] = {(String) "*background:      grey", (String) "*foreground:      black",
                                 (String) "*text.background: whitesmoke", nullptr};
     static int argc = 1;

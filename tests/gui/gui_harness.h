@@ -13,8 +13,18 @@
 #include "control.drv/control_pipe.h"
 #include "control_message.h"
 
-// Initialises the toolkit as start-up does (appContext, topLevel, display,
-// screen) and the built-in images; false (and a skipped test) without $DISPLAY.
+// Starts an X server of this process's own (Xvfb on a free display number,
+// stopped when the process ends) and points $DISPLAY at it; with
+// OSTREL_TEST_DISPLAY set, uses that display instead. False when no server
+// could be started. Programs the test starts inherit the display.
+bool StartPrivateDisplay();
+
+// Starts a window manager (openbox) on the display; it ends with the process.
+bool StartWindowManager();
+
+// StartPrivateDisplay, then initialises the toolkit as start-up does
+// (appContext, topLevel, display, screen) and the built-in images. False (and
+// the caller skips the test) when no display is available.
 bool GuiInit();
 
 // Processes events until `done` holds or `timeoutMs` passes; the result of `done`.
