@@ -185,6 +185,26 @@ void ClickWidget(Widget w, int button, int x, int y) {
     PumpIdle();
 }
 
+void ClickWindow(Window window, int button, int x, int y) {
+    Window root;
+    int wx, wy;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(display, window, &root, &wx, &wy, &width, &height, &border, &depth)) return;
+    if (x < 0 || y < 0) {
+        x = width / 2;
+        y = height / 2;
+    }
+    int rx, ry;
+    Window child;
+    XTranslateCoordinates(display, window, root, x, y, &rx, &ry, &child);
+    MovePointer(rx, ry);
+    PumpIdle();
+    PressButton(button);
+    PumpIdle();
+    ReleaseButton(button);
+    PumpIdle();
+}
+
 void PressKey(const char* keysym, const std::vector<const char*>& modifiers) {
     for (const char* m : modifiers)
         XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, XStringToKeysym(m)), True, CurrentTime);

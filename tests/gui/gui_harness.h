@@ -38,6 +38,8 @@ void PumpIdle();
 void WidgetRootPosition(Widget w, int x, int y, int* rootX, int* rootY);
 // Real pointer input: moves to (x, y) of the widget (the centre when x < 0) and clicks.
 void ClickWidget(Widget w, int button = 1, int x = -1, int y = -1);
+// Real pointer input on a window of any client (the centre when x < 0).
+void ClickWindow(Window window, int button = 1, int x = -1, int y = -1);
 void MovePointer(int rootX, int rootY);
 void PressButton(int button);
 void ReleaseButton(int button);

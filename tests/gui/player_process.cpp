@@ -1,0 +1,185 @@
+#include "player_process.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "../audio/sound_server.h"
+#include "globals.h"
+#include "gui_harness.h"
+
+namespace {
+
+long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string MakeHome() {
+    char pattern[] = "/tmp/ostrel-home-XXXXXX";
+    std::string home = mkdtemp(pattern);
+    mkdir((home + "/.corvane").c_str(), 0700);  // no start-up question
+    return home;
+}
+
+void RemoveTree(const std::string& path) {
+    std::string command = "rm -rf '" + path + "'";
+    if (system(command.c_str()) != 0) return;
+}
+
+// Forks and execs program with args and the current environment plus extra;
+// standard output and error to the given descriptors (-1: unchanged).
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            int out, int err) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    for (const std::string& e : env) putenv(strdup(e.c_str()));
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    std::vector<char*> argv;
+    argv.push_back(strdup(program.c_str()));
+    for (const std::string& a : args) argv.push_back(strdup(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+std::string ReadAll(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    lseek(fd, 0, SEEK_SET);
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    return text;
+}
+
+int WaitPid(pid_t pid, int timeoutMs) {
+    long deadline = NowMs() + timeoutMs;
+    int status;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0 || NowMs() >= deadline) return -1;
+        PumpFor(10);
+    }
+}
+
+}  // namespace
+
+std::string PlayerProgram() {
+    return std::string(OSTREL_BINARY_DIR) + "/frontend/ostrel";
+}
+
+std::string SharedPlayerProgram() {
+    return std::string(OSTREL_BINARY_DIR) + "/frontend/ostrel-shared";
+}
+
+PlayerProcess::PlayerProcess() : home_(MakeHome()) {}
+
+PlayerProcess::~PlayerProcess() {
+    if (pid_ > 0 && Running()) {
+        kill(-pid_, SIGKILL);
+        WaitPid(pid_, 2000);
+    }
+    if (sound_) sound_->Stop();
+    RemoveTree(home_);
+}
+
+bool PlayerProcess::StartSound() {
+    sound_.reset(new SoundServer());
+    if (!sound_->Start()) {
+        why_ = sound_->why();
+        return false;
+    }
+    return true;
+}
+
+bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                          int timeoutMs, const std::string& program) {
+    std::vector<std::string> env = {"HOME=" + home_};
+    if (sound_)
+        for (const std::string& e : sound_->ClientEnvironment()) env.push_back(e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1);
+    long deadline = NowMs() + timeoutMs;
+    while (NowMs() < deadline && Running()) {
+        shell_ = FindTopLevelByName(display, "Ostrel", 200);
+        if (shell_ && ReadWidgets()) return true;
+    }
+    why_ = "the player's main window did not appear";
+    return false;
+}
+
+int PlayerProcess::RunToEnd(const std::vector<std::string>& args, const std::string& home, std::string* out,
+                            std::string* err, int timeoutMs, const std::vector<std::string>& extraEnv) {
+    FILE* outFile = tmpfile();
+    FILE* errFile = tmpfile();
+    std::vector<std::string> env = {"HOME=" + home};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    pid_t pid = Spawn(PlayerProgram(), args, env, fileno(outFile), fileno(errFile));
+    int status = WaitPid(pid, timeoutMs);
+    if (status < 0) {
+        kill(-pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    if (out) *out = ReadAll(fileno(outFile));
+    if (err) *err = ReadAll(fileno(errFile));
+    fclose(outFile);
+    fclose(errFile);
+    return status;
+}
+
+bool PlayerProcess::ReadWidgets() {
+    widgets.clear();
+    return shell_ && EditresWidgetTree(display, shell_, &widgets, 3000);
+}
+
+unsigned long PlayerProcess::WidgetWindow(const std::string& suffix) {
+    const RemoteWidget* w = FindRemoteWidget(widgets, suffix);
+    return w && w->window > 2 ? w->window : 0;
+}
+
+bool PlayerProcess::Click(const std::string& suffix, int button) {
+    Window w = WidgetWindow(suffix);
+    if (w == 0) return false;
+    ClickWindow(w, button);
+    return true;
+}
+
+std::string PlayerProcess::Title() {
+    return WindowName(display, shell_);
+}
+
+bool PlayerProcess::WaitTitle(const std::string& title, int timeoutMs) {
+    return PumpUntil([&] { return Title() == title; }, timeoutMs);
+}
+
+int PlayerProcess::WaitExit(int timeoutMs) {
+    int status = WaitPid(pid_, timeoutMs);
+    if (status >= 0) pid_ = -1;
+    return status;
+}
+
+bool PlayerProcess::Running() {
+    return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
+}
+
+void PlayerProcess::StartCapture() {
+    if (sound_) sound_->StartCapture();
+}
+
+std::vector<short> PlayerProcess::StopCapture() {
+    std::vector<short> samples;
+    if (sound_)
+        for (int16_t s : sound_->StopCapture()) samples.push_back(s);
+    return samples;
+}
