@@ -168,6 +168,19 @@ void ReleaseButton(int button) {
     FlushInput();
 }
 
+namespace {
+
+void ClickAtRoot(int rootX, int rootY, int button) {
+    MovePointer(rootX, rootY);
+    PumpIdle();
+    PressButton(button);
+    PumpIdle();
+    ReleaseButton(button);
+    PumpIdle();
+}
+
+}  // namespace
+
 void ClickWidget(Widget w, int button, int x, int y) {
     if (x < 0 || y < 0) {
         Dimension width = 0, height = 0;
@@ -177,12 +190,7 @@ void ClickWidget(Widget w, int button, int x, int y) {
     }
     int rx, ry;
     WidgetRootPosition(w, x, y, &rx, &ry);
-    MovePointer(rx, ry);
-    PumpIdle();
-    PressButton(button);
-    PumpIdle();
-    ReleaseButton(button);
-    PumpIdle();
+    ClickAtRoot(rx, ry, button);
 }
 
 void ClickWindow(Window window, int button, int x, int y) {
@@ -197,12 +205,7 @@ void ClickWindow(Window window, int button, int x, int y) {
     int rx, ry;
     Window child;
     XTranslateCoordinates(display, window, root, x, y, &rx, &ry, &child);
-    MovePointer(rx, ry);
-    PumpIdle();
-    PressButton(button);
-    PumpIdle();
-    ReleaseButton(button);
-    PumpIdle();
+    ClickAtRoot(rx, ry, button);
 }
 
 void PressKey(const char* keysym, const std::vector<const char*>& modifiers) {
