@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "controller.h"
+#include "sanitizer_options.h"
 #include "globals.h"
 #include "images.h"
 
