@@ -11,8 +11,11 @@ public:
     ~DriverPanel() override {}
     void Create(Widget parent) override;
 
+    // Sensitivity of the controls from the output capability bits.
     void SetCaps(int caps);
+    // Stores the port mask and sets the toggles; no message is sent.
     void SetPorts(int mask);
+    // Engine values: 100 and more are stored and shown as 99. No message is sent.
     void SetBalance(int value);
     void SetLevel(int value);
     void SetMaster(int value);
@@ -30,7 +33,13 @@ public:
     static void LineOutCallback(Widget w, XtPointer client, XtPointer call);
     static void SpeakerCallback(Widget w, XtPointer client, XtPointer call);
     static void HeadphoneCallback(Widget w, XtPointer client, XtPointer call);
+    // Client data: the index of the "Mode:" button (0 to 3).
     static void ModeCallback(Widget w, XtPointer client, XtPointer call);
+
+    // Sends SET_OUTPUT_VOLUME with the stored balance, level and master.
+    void SendVolume();
+    // Sets or clears `bit` of `ports` and sends the whole mask.
+    void SetPortBit(int bit, bool set);
 
     int balance;
     int master;
