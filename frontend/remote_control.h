@@ -1,10 +1,51 @@
 // Remote control between invocations through properties of the running
-// player's top-level window.
+// player's top-level window. A second invocation (the sender) finds the
+// player by "_OSTREL_VERSION", takes "_OSTREL_LOCK", writes its command line
+// into "_OSTREL_COMMAND" and exits; the player (the receiver) reads, deletes
+// and executes it. The database editor writes playlist texts into
+// "_OSTRELDB_TO_OSTREL". All properties are STRING, format 8. The sender
+// uses the `display` and `screen` globals.
 #pragma once
 
-// Sender: when another player runs on the display, hands it the command line
-// and ends the process; otherwise returns.
-void ForwardToRunningPlayer(int argc, char** argv);
+#include <X11/Intrinsic.h>
 
-// Receiver: announces this player and starts reading command properties.
+#include <cstddef>
+
+// How long a sender waits for one holder of the lock before it calls the lock
+// stale and gives up.
+const int REMOTE_LOCK_WAIT_MS = 10000;
+
+// Sender: when another player runs on the display, hands it the command line
+// and ends the process (status 0, or 1 when the lock cannot be taken or
+// released cleanly); otherwise returns. `lockWaitMs` bounds the wait for a
+// held lock (tests shorten it).
+void ForwardToRunningPlayer(int argc, char** argv, int lockWaitMs = REMOTE_LOCK_WAIT_MS);
+
+// True with *out set to the client window of the first child of the root
+// window (lowest in stacking order) that carries "_OSTREL_VERSION".
+bool RemoteFindWindow(Window* out);
+
+// Takes "_OSTREL_LOCK" on `w`, waiting while another sender holds it, at most
+// `waitLimitMs` for one holder. False (after a message on standard error) when
+// the host name is unknown, `w` is destroyed meanwhile or the lock stays held.
+// The caller selects PropertyChangeMask and StructureNotifyMask on `w` first.
+bool RemoteObtainLock(Window w, int waitLimitMs = REMOTE_LOCK_WAIT_MS);
+// Reads and deletes "_OSTREL_LOCK" on `w`; true when it held our lock string.
+bool RemoteFreeLock(Window w);
+
+// Writes the command buffer of argv[1] to argv[argc - 1] into "_OSTREL_COMMAND"
+// of `w`; false (after a message on standard error) when the server refused it.
+bool RemoteSendCommand(Window w, int argc, char** argv);
+
+// Receiver: announces this player on topLevel's window and starts reading
+// the command and database properties. topLevel must be realized.
 void RemoteControlInstall();
+
+// Xt event handler (PropertyChangeMask on topLevel, client data NULL).
+void RemotePropertyCallback(Widget w, XtPointer client, XEvent* event, Boolean* continueDispatch);
+
+// Executes a command buffer that ends with an empty word.
+void RemoteExecuteCommands(char* buffer);
+// Executes the `size` bytes of a command buffer as received; a missing
+// ending is tolerated (see RemoteWalkCommands).
+void RemoteExecuteCommands(const char* bytes, size_t size);

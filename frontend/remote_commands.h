@@ -1,0 +1,42 @@
+// The command buffer that a second invocation hands to the running player:
+// building it from a command line, and walking a received one word by word.
+// Plain functions over bytes (no toolkit), so that tests and the fuzzer reach
+// them; the player binds the actions to its panels (remote_control.cpp).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Range of the SEEK that "-seek <percent>" sends.
+const int REMOTE_SEEK_RANGE = 1000;
+
+// What the words of a command buffer do, with the client pointer given to the
+// walk. A NULL slot makes its word do nothing.
+struct RemoteCommandActions {
+    void (*playPause)(void* client);  // "-play" and "-pause"
+    void (*stop)(void* client);       // "-stop"
+    void (*seekToStart)(void* client);  // "-start"
+    void (*prev)(void* client);       // "-prev"
+    void (*next)(void* client);       // "-next"
+    void (*about)(void* client);      // "-v"
+    void (*help)(void* client);       // "-h"
+    void (*clear)(void* client);      // "-clear", and before the first input unless "-add" came
+    void (*add)(void* client, char* location);  // an input; `location` lives during the call only
+    void (*seek)(void* client, int offset, int range);  // "-seek <percent>"
+    void (*quit)(void* client);       // "-quit": the walk ends after it
+};
+
+// The command buffer for argv[1] to argv[argc - 1]: each word followed by a
+// NUL byte, then one more NUL byte (an empty word that ends the list).
+std::string RemoteCommandBuffer(int argc, char* const* argv);
+
+// Executes the words of the `size` bytes at `bytes` in order, matched without
+// regard to case, until an empty word, "-quit" or the end of the bytes. A last
+// word without its NUL byte counts as a word. Never reads beyond `size` bytes.
+void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActions& actions, void* client);
+
+// The SEEK offset (of REMOTE_SEEK_RANGE) for the percentage text after "-seek":
+// the text read as with "%f" (0 when it does not parse), times 10 in single
+// precision, truncated toward zero. Below 0 (and NaN) gives 0, above 100 gives
+// REMOTE_SEEK_RANGE: the offset stays within the range.
+int RemoteSeekOffset(const char* percent);
