@@ -1,0 +1,355 @@
+// Remote control between invocations on a real X server, in this process:
+// the receiver on topLevel's window gets its properties from a test client of
+// our own (a second connection), and a sender runs ForwardToRunningPlayer in
+// a forked child against it, with a test client holding the lock.
+#include <gtest/gtest.h>
+// gtest before the toolkit, whose macros (None, Bool) clash with it.
+#include <X11/IntrinsicP.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <Xm/Form.h>
+#include <Xm/MessageB.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "globals.h"
+#include "gui_harness.h"
+#include "playlist_panel.h"
+#include "remote_control.h"
+#include "track_panel.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The managed message boxes on topLevel, as "title: message".
+std::vector<std::string> MessageBoxes() {
+    std::vector<std::string> boxes;
+    for (Cardinal i = 0; i < topLevel->core.num_popups; i++) {
+        Widget shell = topLevel->core.popup_list[i];
+        CompositeWidget composite = reinterpret_cast<CompositeWidget>(shell);
+        for (Cardinal c = 0; c < composite->composite.num_children; c++) {
+            Widget box = composite->composite.children[c];
+            if (!XmIsMessageBox(box) || !XtIsManaged(box)) continue;
+            XmString message = nullptr;
+            char* title = nullptr;
+            XtVaGetValues(box, XmNmessageString, &message, nullptr);
+            XtVaGetValues(shell, XmNtitle, &title, nullptr);
+            char* text = static_cast<char*>(
+                XmStringUnparse(message, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+            boxes.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
+            XtFree(text);
+            XmStringFree(message);
+        }
+    }
+    return boxes;
+}
+
+std::string Hex(Window w) {
+    char text[32];
+    snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(w));
+    return text;
+}
+
+// A second invocation in a forked child: ForwardToRunningPlayer on a
+// connection of its own, its standard output and error collected together.
+class Sender {
+public:
+    Sender(const std::vector<std::string>& words, int lockWaitMs) {
+        int fds[2];
+        if (pipe(fds) != 0) abort();
+        fflush(stdout);
+        fflush(stderr);
+        pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            display = XOpenDisplay(nullptr);
+            if (display == nullptr) _exit(98);
+            screen = DefaultScreenOfDisplay(display);
+            std::vector<std::string> texts = {"ostrel"};
+            texts.insert(texts.end(), words.begin(), words.end());
+            std::vector<char*> argv;
+            for (std::string& t : texts) argv.push_back(&t[0]);
+            argv.push_back(nullptr);
+            ForwardToRunningPlayer(static_cast<int>(texts.size()), argv.data(), lockWaitMs);
+            _exit(99);  // returned: no player found
+        }
+        close(fds[1]);
+        out = fds[0];
+        fcntl(out, F_SETFL, O_NONBLOCK);
+    }
+    ~Sender() {
+        if (pid > 0 && status < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(out);
+    }
+
+    // Collects what the child wrote so far; true once it has ended.
+    bool Poll() {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(out, buffer, sizeof buffer)) > 0) output.append(buffer, n);
+        int s;
+        if (status < 0 && waitpid(pid, &s, WNOHANG) == pid) {
+            status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
+            while ((n = read(out, buffer, sizeof buffer)) > 0) output.append(buffer, n);
+        }
+        return status >= 0;
+    }
+    // Processes events until the child wrote `text` (or ended); whether it did.
+    bool WaitOutput(const std::string& text) {
+        return PumpUntil([&] { return Poll(), output.find(text) != std::string::npos; }, 15000);
+    }
+    // Processes events until the child ends; its status (-1: still running).
+    int WaitEnd() {
+        PumpUntil([&] { return Poll(); }, 15000);
+        return status;
+    }
+
+    pid_t pid = -1;
+    int out = -1;
+    int status = -1;
+    std::string output;
+};
+
+class RemoteControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        engine = new ScriptedEngine;
+        Widget form = XtVaCreateManagedWidget("remote_form", xmFormWidgetClass, topLevel, nullptr);
+        trackPanel = new TrackPanel;
+        trackPanel->Create(form);
+        playlistPanel = new PlaylistPanel;
+        playlistPanel->Create(form);
+        XtRealizeWidget(topLevel);
+        player = XtWindow(topLevel);
+        client = XOpenDisplay(nullptr);
+        ASSERT_NE(client, nullptr);
+        PumpIdle();
+    }
+    void TearDown() override {
+        if (client != nullptr) XCloseDisplay(client);
+        delete engine;
+    }
+
+    // The test client writes a property of `format` 8 on the player's window.
+    void Write(const char* property, const std::string& bytes, Atom type = XA_STRING) {
+        XChangeProperty(client, player, XInternAtom(client, property, False), type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        XFlush(client);
+    }
+    // The property's value as the test client reads it; `exists` false when it has none.
+    std::string Read(const char* property, bool* exists = nullptr) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(client, player, XInternAtom(client, property, False), 0, 1 << 20, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data);
+        std::string value(reinterpret_cast<char*>(data), data ? count : 0);
+        if (data) XFree(data);
+        if (exists) *exists = type != None;
+        return value;
+    }
+    bool Exists(const char* property) {
+        bool exists;
+        Read(property, &exists);
+        return exists;
+    }
+
+    // The next command, which must be SEEK with these values.
+    void ExpectSeek(unsigned offset, unsigned range, const std::string& what) {
+        ControlMessage m;
+        ASSERT_TRUE(engine->NextCommand(&m)) << what;
+        ASSERT_EQ(m.code, CV_MSG_COMMAND_SEEK) << what << ": " << MessageText(m);
+        EXPECT_EQ(m.position.offset, offset) << what;
+        EXPECT_EQ(m.position.range, range) << what;
+    }
+
+    ScriptedEngine* engine = nullptr;
+    Window player = 0;
+    Display* client = nullptr;
+};
+
+// The player: its version property, then what the test client writes.
+class RemoteReceiverTest : public RemoteControlTest {
+protected:
+    void SetUp() override {
+        RemoteControlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        RemoteControlInstall();
+        PumpIdle();
+    }
+};
+
+TEST_F(RemoteReceiverTest, AnnouncesItselfToLaterInvocations) {
+    bool exists = false;
+    EXPECT_EQ(Read("_OSTREL_VERSION", &exists), "\x00\x04"s);
+    EXPECT_TRUE(exists);
+    Window found = 0;
+    ASSERT_TRUE(RemoteFindWindow(&found));
+    EXPECT_EQ(found, player);
+}
+
+TEST_F(RemoteReceiverTest, SeekSendsTheShareOfAThousand) {
+    const struct {
+        const char* percent;
+        unsigned offset;
+    } cases[] = {{"50", 500}, {"12.34", 123}, {"half", 0}, {"250", 1000}, {"-5", 0}};
+    for (const auto& c : cases) {
+        Write("_OSTREL_COMMAND", "-seek\0"s + c.percent + "\0\0"s);
+        ExpectSeek(c.offset, 1000, c.percent);
+        EXPECT_FALSE(Exists("_OSTREL_COMMAND")) << "read and deleted";
+    }
+}
+
+TEST_F(RemoteReceiverTest, TransportWordsActLikeTheButtons) {
+    const struct {
+        const char* word;
+        int state;
+        int code;  // 0: nothing is sent
+    } cases[] = {
+        {"-stop", GUI_STOPPED, CV_MSG_COMMAND_STOP},   {"-play", GUI_STOPPED, CV_MSG_COMMAND_PLAY},
+        {"-PAUSE", GUI_PLAYING, CV_MSG_COMMAND_PAUSE}, {"-pause", GUI_PAUSED, CV_MSG_COMMAND_PLAY},
+        {"-play", GUI_PLAYING, CV_MSG_COMMAND_PAUSE},  {"-play", GUI_NOT_READY, 0},
+        {"-start", GUI_PLAYING, CV_MSG_COMMAND_SEEK},  {"-start", GUI_STOPPED, 0},
+    };
+    for (const auto& c : cases) {
+        guiPlayerState = c.state;
+        Write("_OSTREL_COMMAND", c.word + "\0\0"s);
+        std::string what = std::string(c.word) + " in state " + std::to_string(c.state);
+        ASSERT_TRUE(PumpUntil([&] { return !Exists("_OSTREL_COMMAND"); })) << what;
+        std::vector<int> codes = engine->DrainCodes();
+        EXPECT_EQ(codes, c.code ? std::vector<int>{c.code} : std::vector<int>{}) << what;
+    }
+}
+
+TEST_F(RemoteReceiverTest, ACommandLongerThanOneReadIsReadWhole) {
+    // 70000 bytes of words that act on nothing, then the one that shows.
+    std::string bytes;
+    for (int i = 0; i < 14000; i++) bytes += "-add\0"s;
+    Write("_OSTREL_COMMAND", bytes + "-seek\0" "50\0\0"s);
+    ExpectSeek(500, 1000, "after 70000 bytes");
+    EXPECT_FALSE(Exists("_OSTREL_COMMAND"));
+    EXPECT_TRUE(engine->DrainCodes().empty());
+}
+
+TEST_F(RemoteReceiverTest, ACommandWithoutItsEndingStopsAtItsLastByte) {
+    Write("_OSTREL_COMMAND", "-seek\0" "25"s);
+    ExpectSeek(250, 1000, "percentage without its NUL");
+    Write("_OSTREL_COMMAND", "-stop"s);
+    ControlMessage m;
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_STOP) << MessageText(m);
+}
+
+// A sender against the player of this process.
+using RemoteSenderTest = RemoteReceiverTest;
+
+TEST_F(RemoteSenderTest, WaitsForAHeldLockAndSendsWhenItIsDeleted) {
+    Write("_OSTREL_LOCK", "pid1@elsewhere");
+    Sender sender({"-seek", "50"}, REMOTE_LOCK_WAIT_MS);
+    ASSERT_TRUE(sender.WaitOutput("window " + Hex(player) + " is locked by pid1@elsewhere; waiting...\n"))
+        << sender.output;
+    EXPECT_TRUE(engine->DrainCodes().empty()) << "nothing is sent while the lock is held";
+    EXPECT_FALSE(Exists("_OSTREL_COMMAND"));
+    XDeleteProperty(client, player, XInternAtom(client, "_OSTREL_LOCK", False));
+    XFlush(client);
+    EXPECT_EQ(sender.WaitEnd(), 0) << sender.output;
+    EXPECT_NE(sender.output.find("Found another ostrel window. Sending it the commands.\n"), std::string::npos);
+    EXPECT_NE(sender.output.find("Obtained lock.\n"), std::string::npos) << sender.output;
+    ExpectSeek(500, 1000, "sent after the wait");
+    EXPECT_FALSE(Exists("_OSTREL_LOCK")) << "the sender released its lock";
+}
+
+TEST_F(RemoteSenderTest, GivesUpOnALockNeverReleased) {
+    Write("_OSTREL_LOCK", "pid1@elsewhere");
+    Sender sender({"-stop"}, 300);
+    EXPECT_EQ(sender.WaitEnd(), 1) << sender.output;
+    EXPECT_NE(sender.output.find("is locked by pid1@elsewhere; waiting...\n"), std::string::npos) << sender.output;
+    EXPECT_NE(sender.output.find("stale"), std::string::npos) << sender.output;
+    EXPECT_NE(sender.output.find("xprop -id " + Hex(player) + " -remove _OSTREL_LOCK"), std::string::npos)
+        << sender.output;
+    EXPECT_NE(sender.output.find("Could not lock the communication channel.\n"), std::string::npos);
+    EXPECT_EQ(sender.output.find("Obtained lock."), std::string::npos);
+    EXPECT_TRUE(engine->DrainCodes(300).empty()) << "nothing was sent";
+    EXPECT_FALSE(Exists("_OSTREL_COMMAND"));
+    EXPECT_EQ(Read("_OSTREL_LOCK"), "pid1@elsewhere") << "the holder's lock is left alone";
+}
+
+TEST_F(RemoteSenderTest, NoWordsSendTheEmptyListAndThePlayerDoesNothing) {
+    Sender sender({}, REMOTE_LOCK_WAIT_MS);
+    EXPECT_EQ(sender.WaitEnd(), 0) << sender.output;
+    EXPECT_EQ(sender.output, "Found another ostrel window. Sending it the commands.\n");
+    EXPECT_TRUE(engine->DrainCodes(300).empty());
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_FALSE(Exists("_OSTREL_COMMAND"));
+    EXPECT_FALSE(Exists("_OSTREL_LOCK"));
+}
+
+// A player window of the test client's own that disappears while a sender
+// waits for its lock.
+TEST_F(RemoteControlTest, AWindowDestroyedDuringTheWaitEndsIt) {
+    Window fake = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
+    XChangeProperty(client, fake, XInternAtom(client, "_OSTREL_VERSION", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("\0\4"), 2);
+    XChangeProperty(client, fake, XInternAtom(client, "_OSTREL_LOCK", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("pid1@elsewhere"), 14);
+    XSync(client, False);
+    Sender sender({"-next"}, REMOTE_LOCK_WAIT_MS);
+    ASSERT_TRUE(sender.WaitOutput("waiting...\n")) << sender.output;
+    XDestroyWindow(client, fake);
+    XFlush(client);
+    EXPECT_EQ(sender.WaitEnd(), 1) << sender.output;
+    EXPECT_NE(sender.output.find("window " + Hex(fake) + " unexpectedly destroyed.\nCould not lock the "
+                                 "communication channel.\n"),
+              std::string::npos)
+        << sender.output;
+}
+
+TEST_F(RemoteControlTest, NoPlayerLetsTheInvocationStart) {
+    Sender sender({"-play"}, REMOTE_LOCK_WAIT_MS);
+    EXPECT_EQ(sender.WaitEnd(), 99) << sender.output;  // returned to start as the player
+    EXPECT_EQ(sender.output.find("Found another"), std::string::npos) << sender.output;
+}
+
+TEST_F(RemoteReceiverTest, TheLockIsTakenAndReleasedByItsOwnerOnly) {
+    ASSERT_TRUE(RemoteObtainLock(player));
+    std::string ours = Read("_OSTREL_LOCK");
+    EXPECT_EQ(ours.rfind("pid" + std::to_string(getpid()) + "@", 0), 0u) << ours;
+    EXPECT_TRUE(RemoteFreeLock(player));
+    EXPECT_FALSE(Exists("_OSTREL_LOCK"));
+
+    const struct {
+        const char* what;
+        bool write;
+        std::string value;
+        std::string message;
+    } cases[] = {
+        {"no lock", false, "", "Invalid data on _OSTREL_LOCK of window " + Hex(player) + ".\n"},
+        {"an empty lock", true, "", "Invalid data on _OSTREL_LOCK of window " + Hex(player) + ".\n"},
+        {"another's lock", true, "pid1@elsewhere",
+         "_OSTREL_LOCK was stolen!  Expected \"" + ours + "\", saw \"pid1@elsewhere\"!\n"},
+        {"ours with more after it", true, ours + "\0x"s,
+         "_OSTREL_LOCK was stolen!  Expected \"" + ours + "\", saw \"" + ours + "\"!\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.write) Write("_OSTREL_LOCK", c.value);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(RemoteFreeLock(player)) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
+        EXPECT_FALSE(Exists("_OSTREL_LOCK")) << c.what << ": read with delete";
+    }
+}
+
+}  // namespace
