@@ -4,7 +4,9 @@
 // built-in modules, both chosen by probing the names as the engine does
 // ("-", a file, "raw:out.pcm", "wav:out.wav", "raw:-" ...). Frames with
 // corrupt data are skipped and time-outs retried. Silent on success; on
-// failure prints one line with the engine's error text and exits with 1.
+// failure (an input that cannot be read or holds no MPEG audio, an output that
+// cannot be written) prints one line with the engine's error text and exits
+// with 1.
 // --repeat N decodes the input N times into the same output (for timing).
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +16,22 @@
 #include "errors.h"
 #include "player.h"
 
+// The text of the last error report of the decoder or a module.
+static char last_error[512];
+
+static int keep_error(void*, int, int, const char* message, const char* reason)
+{
+    if (reason && *reason)
+        snprintf(last_error, sizeof last_error, "%s (%s)", message, reason);
+    else
+        snprintf(last_error, sizeof last_error, "%s", message);
+    return 0;
+}
+
+// Prints the failure with the report made for it, else the code's text.
 static int fail(const char* what, int code)
 {
-    fprintf(stderr, "ostrel-decode: %s: %s\n", what, decoder_error_string(code));
+    fprintf(stderr, "ostrel-decode: %s: %s\n", what, last_error[0] ? last_error : decoder_error_string(code));
     return 1;
 }
 
@@ -72,6 +87,7 @@ int main(int argc, char** argv)
     int r = decoder_new(&decoder);
     if (r < 0)
         return fail("decoder", r);
+    decoder->callbacks.error = keep_error;
     player_register_modules(decoder);
     decoder->output->channels = channels;
 
@@ -88,7 +104,7 @@ int main(int argc, char** argv)
             break;
         }
         if ((r = play_to_end(decoder)) < 0)
-            status = fail(input, r);
+            status = fail(r == CV_ERROR_WRITE_FAILED ? output : input, r);
         decoder_input_close(decoder);
     }
     if (decoder->output->state == 1 && (r = decoder_output_close(decoder)) < 0 && status == 0)

@@ -213,7 +213,10 @@ int bitstream_read_frame(BitStream* bs, MpegHeader* header)
     r = decoder_input_read(bs->decoder, b, 4);
     if (r < 0) {
         bs->lookahead_valid = 0;
-        if (r != CV_ERROR_INPUT_END)
+        // Data still on its way: try the look-ahead again next time. An input
+        // that ended, cleanly or not, has given this frame whole: it is played,
+        // and the next call meets the end or the error itself.
+        if (r == CV_ERROR_TIMEOUT)
             return r;
         bs->read_state = BITSTREAM_SEARCH;
         return 0;

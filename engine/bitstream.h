@@ -59,7 +59,8 @@ void bitstream_reset_reservoir(BitStream* bs);
 // Forgets the look-ahead header (after a seek).
 void bitstream_drop_lookahead(BitStream* bs);
 
-// Reads the next frame that is followed by a valid header (or ends the input)
+// Reads the next frame that is followed by a valid header (or by the input's
+// end or a read error other than a time-out)
 // and fills *header: 0, or a read error (CV_ERROR_INPUT_END, CV_ERROR_TIMEOUT...),
 // or CV_ERROR_INVALID_FRAME when BITSTREAM_SEARCH_LIMIT bytes went by without
 // a frame (the next call goes on searching where this one stopped).

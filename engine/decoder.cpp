@@ -153,6 +153,7 @@ int decoder_input_open(Decoder* decoder)
     status->reserved = 0;
     status->fraction = 0.0f;
     decoder_set_timecode(status, 0.0f);
+    decoder->internal->audio_seen = 0;
 
     if (input->caps & INPUT_CAN_SEEK) {
         unsigned char bytes[4];
@@ -218,6 +219,10 @@ int decoder_input_seek(Decoder* decoder, float fraction)
     decoder->status->fraction = fraction;
     decoder_set_timecode(decoder->status, input->duration * fraction);
     decoder_reset_frame_history(decoder);
+    // Frames skipped by a seek may hold the audio: an end reached after one
+    // says nothing about the input as a whole.
+    if (offset > 0)
+        decoder->internal->audio_seen = 1;
     return input->module->seek(input->device, static_cast<int>(offset));
 }
 
@@ -366,6 +371,11 @@ int decoder_play(Decoder* decoder)
     pcm->bytes_per_sample = 2;
 
     int result = decoder_guarded_frame(decoder, mask);
+    if (result == CV_ERROR_INPUT_END && !decoder->internal->audio_seen) {
+        module_report_error(&decoder->callbacks, 0, CV_ERROR_UNSUPPORTED_INPUT_TYPE, DECODER_NO_AUDIO_TEXT,
+                            nullptr);
+        result = CV_ERROR_UNSUPPORTED_INPUT_TYPE;
+    }
     if (result != 0) {
         // A frame abandoned after it set the format was never written: the
         // output still has the previous format, which the next frame compares with.
@@ -403,9 +413,10 @@ int decoder_play(Decoder* decoder)
             output->module->set_control(output->device, &control, flags);
         }
     }
-    if (output->state == 1)
-        output->module->write(output->device, pcm->samples, pcm->size, pcm->bytes_per_sample, pcm->stereo,
-                              pcm->sample_rate);
+    decoder->internal->audio_seen = 1;
+    if (output->state == 1 && output->module->write(output->device, pcm->samples, pcm->size,
+                                                    pcm->bytes_per_sample, pcm->stereo, pcm->sample_rate) < 0)
+        return CV_ERROR_WRITE_FAILED;
     decoder_update_status(decoder);
     return 0;
 }

@@ -186,7 +186,9 @@ struct OutputModule {
     // Plays or stores byte_count bytes of PCM, left/right interleaved when
     // stereo is 1: 16-bit signed host-order samples when bytes_per_sample is 2,
     // else one byte per sample (mu-law when the caps have OUTPUT_CAPS_MULAW but
-    // not OUTPUT_CAPS_16BIT, else unsigned 8-bit). The result is ignored. Mandatory.
+    // not OUTPUT_CAPS_16BIT, else unsigned 8-bit). A negative result means the
+    // samples were not all taken (the module says why through its callbacks);
+    // any other result counts as written. Mandatory.
     int (*write)(void* device, void* samples, int byte_count, int bytes_per_sample, int stereo, int sample_rate);
     // A buffer of the module's own of at least `size` bytes for the next frame.
     // May be NULL (the decoder's own buffer is used).
@@ -283,6 +285,7 @@ struct DecoderWork {
     OutputModuleNode* outputs;
     jmp_buf frame_guard;    // target of decoder_abort_frame while a frame decodes
     int guard_armed;        // 1 while frame_guard is a valid target
+    int audio_seen;         // 1 once the open input gave a frame (or was sought into)
 };
 
 enum { MODULE_COUNT_INPUT = 0, MODULE_COUNT_OUTPUT = 1 };
@@ -401,9 +404,14 @@ int decoder_output_get_caps(Decoder* decoder);
 
 // Decodes the next frame and writes it to the output: 0, CV_ERROR_INVALID_FRAME
 // for a frame abandoned on corrupt data, a read error (CV_ERROR_INPUT_END ...),
-// CV_ERROR_INTERNAL when the output or input is not open or the channels
-// setting is not one of OUTPUT_CHANNELS_*, CV_ERROR_INVALID_PARAMETERS for NULL.
+// CV_ERROR_WRITE_FAILED when the output's write failed, CV_ERROR_INTERNAL when
+// the output or input is not open or the channels setting is not one of
+// OUTPUT_CHANNELS_*, CV_ERROR_INVALID_PARAMETERS for NULL. An input read from
+// its start to its end without a single frame gives
+// CV_ERROR_UNSUPPORTED_INPUT_TYPE, reported through the error callback as
+// DECODER_NO_AUDIO_TEXT, instead of CV_ERROR_INPUT_END.
 int decoder_play(Decoder* decoder);
+inline constexpr char DECODER_NO_AUDIO_TEXT[] = "no MPEG audio found";
 // Updates the stream information, fraction and time code after a written frame.
 int decoder_update_status(Decoder* decoder);
 // Abandons the frame being decoded: jumps back into decoder_play, which returns

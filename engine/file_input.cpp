@@ -81,6 +81,13 @@ static int file_input_open(void* device)
     // hold the engine in open() with every command unanswered. Reads block
     // again as usual; such a FIFO simply ends at once.
     int fd = open(input->name, O_RDONLY | O_NONBLOCK);
+    struct stat status;
+    if (fd >= 0 && fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        // A folder opens for reading but holds no stream.
+        close(fd);
+        fd = -1;
+        errno = EISDIR;
+    }
     if (fd >= 0) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         input->stream = fdopen(fd, "rb");

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "errors.h"
 
@@ -59,12 +60,40 @@ void wav_header_fill(unsigned char header[WAV_HEADER_BYTES], int data_bytes, int
     put_le32(header + 40, data);
 }
 
-// Writes the WAV header for the current sizes; errors are not reported.
-static void file_output_write_header(FileOutput* output)
+// Writes n bytes straight to the stream's descriptor (after anything stdio
+// still holds for it), so that the count of bytes that reached the file is
+// known exactly: the bytes written, fewer than n when the system refused the
+// rest (errno then says why).
+static int file_output_put(FileOutput* output, const void* bytes, int n)
+{
+    if (fflush(output->stream) != 0)
+        return 0;
+    int fd = fileno(output->stream);
+    int done = 0;
+    while (done < n) {
+        ssize_t written = write(fd, static_cast<const char*>(bytes) + done, static_cast<size_t>(n - done));
+        if (written > 0)
+            done += static_cast<int>(written);
+        else if (written == 0 || errno != EINTR)
+            break;
+    }
+    return done;
+}
+
+// Writes the WAV header for the current sizes: true when it was written whole.
+static bool file_output_write_header(FileOutput* output)
 {
     unsigned char header[WAV_HEADER_BYTES];
     wav_header_fill(header, static_cast<int>(output->dataBytes), output->sampleRate, output->stereo);
-    fwrite(header, sizeof header, 1, output->stream);
+    return file_output_put(output, header, WAV_HEADER_BYTES) == WAV_HEADER_BYTES;
+}
+
+// Reports a write that the system refused (errno) and gives its code.
+static int file_output_write_failed(FileOutput* output)
+{
+    module_report_error(output->callbacks, output->source, CV_ERROR_WRITE_FAILED, "cannot write output file",
+                        strerror(errno ? errno : EIO));
+    return CV_ERROR_WRITE_FAILED;
 }
 
 // Takes every name.
@@ -174,7 +203,9 @@ static int file_output_close(void* device)
     return 0;
 }
 
-// Writes one frame as one block: byte_count, or 0 when it was not written.
+// Writes one frame as one block: byte_count, or CV_ERROR_WRITE_FAILED (with
+// an error report) when the system refused some of it. dataBytes counts only
+// the bytes that reached the file, so the final header never claims more.
 static int file_output_write(void* device, void* samples, int byte_count, int, int stereo, int sample_rate)
 {
     FileOutput* output = static_cast<FileOutput*>(device);
@@ -183,13 +214,16 @@ static int file_output_write(void* device, void* samples, int byte_count, int, i
     if (!output->headerWritten) {
         output->sampleRate = sample_rate;
         output->stereo = stereo;
-        if (output->format == FILE_OUTPUT_WAV)
-            file_output_write_header(output);
         output->headerWritten = 1;
+        errno = 0;
+        if (output->format == FILE_OUTPUT_WAV && !file_output_write_header(output))
+            return file_output_write_failed(output);
     }
-    if (fwrite(samples, static_cast<size_t>(byte_count), 1, output->stream) != 1)
-        return 0;
-    output->dataBytes += static_cast<uint32_t>(byte_count);
+    errno = 0;
+    int written = file_output_put(output, samples, byte_count);
+    output->dataBytes += static_cast<uint32_t>(written);
+    if (written < byte_count)
+        return file_output_write_failed(output);
     return byte_count;
 }
 

@@ -129,6 +129,8 @@ static int out_close(void*)
 
 static int out_write(void*, void* samples, int byte_count, int bytes_per_sample, int stereo, int sample_rate)
 {
+    if (fake_output.write_result)
+        return fake_output.write_result;
     FakeWrite w;
     const unsigned char* p = static_cast<const unsigned char*>(samples);
     w.bytes.assign(p, p + byte_count);

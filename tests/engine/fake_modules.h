@@ -32,6 +32,7 @@ struct FakeOutputState {
     bool has_set_control = true;
     bool has_get_control = false;  // a mixer with master 70, level 60, balance 40
     bool master_fails = false;     // its master cannot be read (-1 whenever asked)
+    int write_result = 0;          // result of every write when not 0 (nothing is recorded then)
     int news = 0, deletes = 0, opens = 0, closes = 0;
     std::vector<FakeWrite> writes;
     std::vector<int> control_flags;       // flags of every set_control call

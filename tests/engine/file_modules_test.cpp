@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <list>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +260,60 @@ TEST_F(FileModulesTest, WavFileGetsItsHeaderRewrittenAtClose)
     EXPECT_EQ(le32(wav, 40), 3u * 4608);
     EXPECT_EQ(wav[44], 1);
     EXPECT_EQ(wav.back(), 3);
+}
+
+int record_error(void*, int, int code, const char* message, const char* reason)
+{
+    reports.push_back(std::to_string(code) + " " + message + " (" + (reason ? reason : "") + ")");
+    return 0;
+}
+
+// Writes that the system refuses (a full device, a file past the process's
+// size limit) are reported and fail, and the header at close claims only
+// the bytes that reached the file.
+TEST_F(FileModulesTest, RefusedWritesFailAndTheHeaderClaimsOnlyWhatWasWritten)
+{
+    callbacks.error = record_error;
+    struct sigaction ignore{}, saved{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small = {10000, limit.rlim_max};
+    const struct {
+        std::string name;
+        bool limited;
+        const char* report;
+    } cases[] = {
+        {"raw:/dev/full", false, "-503 cannot write output file (No space left on device)"},
+        {"wav:/dev/full", false, "-503 cannot write output file (No space left on device)"},
+        {"wav:" + dir.path("limited.wav"), true, "-503 cannot write output file (File too large)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        void* device = nullptr;
+        ASSERT_EQ(open_output(c.name, &device), 0);
+        if (c.limited)
+            setrlimit(RLIMIT_FSIZE, &small);
+        std::vector<unsigned char> frame(4608, 7);
+        int result = 0;
+        for (int i = 0; i < 5 && result >= 0; ++i)
+            result = out.write(device, frame.data(), 4608, 2, 1, 44100);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        EXPECT_EQ(result, CV_ERROR_WRITE_FAILED);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), c.report);
+        EXPECT_EQ(out.close(device), 0);
+        out.delete_device(device);
+        if (c.limited) {
+            std::vector<unsigned char> wav = read_file(dir.path("limited.wav"));
+            ASSERT_EQ(wav.size(), 10000u);
+            EXPECT_EQ(le32(wav, 40), 10000u - 44);
+            EXPECT_EQ(le32(wav, 4), 10000u - 8);
+        }
+    }
+    sigaction(SIGXFSZ, &saved, nullptr);
 }
 
 TEST_F(FileModulesTest, WavHeaderKeepsTheFirstFramesFormat)
