@@ -1,5 +1,6 @@
 #include "player.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -356,6 +357,16 @@ static void player_module_list(Player* player, bool output)
         player_module_info(player, id, output);
 }
 
+// A play step that cannot go on: its ERROR (unless the decoder or a module
+// already sent one during the step), then STOPPED. The output keeps what it
+// was given, so the sound that arrived before the failure is still played.
+static void player_step_failed(Player* player, int result)
+{
+    if (!player->step_reported)
+        player_error_callback(player, 0, result, decoder_error_string(result), nullptr);
+    player_set_state(player, PLAYER_STATE_STOPPED);
+}
+
 void player_frame_done(Player* player, int result)
 {
     const DecoderStatus* status = player->decoder->status;
@@ -367,8 +378,12 @@ void player_frame_done(Player* player, int result)
         }
         return;
     }
-    if (result != 0)
+    if (result == CV_ERROR_INVALID_FRAME || result == CV_ERROR_TIMEOUT)
         return;
+    if (result != 0) {
+        player_step_failed(player, result);
+        return;
+    }
 
     // Offsets and ranges are unsigned 32-bit on the wire.
     double scaled = static_cast<double>(status->fraction) * player->position_range;
@@ -524,6 +539,9 @@ static int player_execute(Player* player, const ControlMessage* message)
         player_notify_output_volume(player);
         return 0;
     case CV_MSG_SET_OUTPUT_CHANNELS:
+        // A setting the frame step cannot route would make every step fail.
+        if (message->channels.channels > OUTPUT_CHANNELS_MIX)
+            return CV_ERROR_INVALID_PARAMETERS;
         decoder->output->channels = message->channels.channels;
         return player_output_control(player, nullptr, OUTPUT_CONTROL_RESET);
     case CV_MSG_GET_OUTPUT_CHANNELS:
@@ -615,6 +633,7 @@ int player_debug_callback(void* user, int source, int level, const char* message
 int player_error_callback(void* user, int source, int code, const char* message, const char* reason)
 {
     Player* player = static_cast<Player*>(user);
+    player->step_reported = 1;
     if (!wants(player, NOTIFY_MASK_ERROR))
         return 0;
     char text[PLAYER_REPORT_BUFFER];
@@ -677,8 +696,17 @@ void player_finish(Player* player)
     player->input_name = player->output_name = nullptr;
 }
 
+int player_play_step(Player* player)
+{
+    player->step_reported = 0;
+    int result = decoder_play(player->decoder);
+    player_frame_done(player, result);
+    return result;
+}
+
 int player_main(ControlChannel* channel)
 {
+    signal(SIGPIPE, SIG_IGN);
     Player player;
     if (player_init(&player, channel) < 0)
         exit(1);
@@ -690,12 +718,16 @@ int player_main(ControlChannel* channel)
                 break;
             continue;
         }
-        if (result < 0 && result != CV_ERROR_PIPE_CLOSED) {
+        // Nobody is left to command the engine: a stream that never ends
+        // (UDP, a stalled server) must not keep it alive.
+        if (result == CV_ERROR_PIPE_CLOSED)
+            break;
+        if (result < 0) {
             fprintf(stderr, "DTHREAD: error in message_get [%d]\n", result);
             continue;
         }
         if (player.state == PLAYER_STATE_PLAYING) {
-            player_frame_done(&player, decoder_play(player.decoder));
+            player_play_step(&player);
             continue;
         }
         result = control_message_wait(channel, &message);

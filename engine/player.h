@@ -70,11 +70,15 @@ struct Player {
     char* output_name;        // owned
     uint32_t notification_mask;
     int debug_level;          // highest debug level forwarded
+    int step_reported;        // 1 once the current play step sent an ERROR of its own
 };
 
 // Runs the engine until CV_MSG_COMMAND_EXIT or the closing of the command
-// pipe; returns 0. Called in the forked child by control_create. Exits the
-// process with status 1 when the decoder cannot be created.
+// pipe, in any state (the output is then completed: a WAV file gets its
+// sizes); returns 0. Ignores SIGPIPE, so that a front end that went away makes
+// sends fail instead of ending the process. Called in the forked child by
+// control_create. Exits the process with status 1 when the decoder cannot be
+// created.
 int player_main(ControlChannel* channel);
 
 // Registers the built-in input and output modules in their fixed order.
@@ -88,8 +92,14 @@ int player_init(Player* player, ControlChannel* channel);
 // (the decoder is then deleted), else 0.
 int player_dispatch(Player* player, const ControlMessage* message);
 
-// Reports what one decoder_play step with `result` changed.
+// Reports what one decoder_play step with `result` changed. A step that
+// failed with anything but a skipped frame or a time-out stops the player: an
+// ERROR notification (the one the decoder or a module sent during the step,
+// else one with the code's text), then PLAYER_STATE STOPPED.
 void player_frame_done(Player* player, int result);
+
+// One turn of playing: decoder_play, then player_frame_done; the play result.
+int player_play_step(Player* player);
 
 // Frees the decoder (when still there) and the stored names.
 void player_finish(Player* player);

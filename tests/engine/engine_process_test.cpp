@@ -16,6 +16,7 @@
 #include "forked_engine.h"
 #include "file_input.h"
 #include "player.h"
+#include "socket.h"
 
 namespace {
 
@@ -221,46 +222,69 @@ TEST_F(EngineProcessTest, BadInputsGiveErrorsNotCrashes)
     std::string raw = dir.path("out.pcm");
     command(CV_MSG_COMMAND_OUTPUT_OPEN, raw.c_str());
 
-    std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("missing.mp3").c_str());
-    EXPECT_EQ(notes.back().message.nack.code, CV_ERROR_NO_SUCH_FILE);
+    // Names that open nothing are refused at once.
+    const struct {
+        std::string name;
+        int code;
+        const char* report;
+    } refused[] = {
+        {dir.path("missing.mp3"), CV_ERROR_NO_SUCH_FILE, "cannot open input file (file not found)"},
+        {dir.path(""), CV_ERROR_OPEN_FAILED, "cannot open input file (Is a directory)"},
+        {std::string(1000, 'n'), CV_ERROR_OPEN_FAILED, "cannot open input file (File name too long)"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.report);
+        std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_OPEN, r.name.c_str());
+        ASSERT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
+        EXPECT_EQ(notes.back().message.nack.code, r.code);
+        ASSERT_FALSE(only(notes, CV_MSG_NOTIFY_DEBUG).empty());
+        EXPECT_EQ(only(notes, CV_MSG_NOTIFY_DEBUG)[0].text1, r.report);
+    }
 
-    // Garbage, an empty file, a truncated stream and a folder: each opens or
-    // fails cleanly, and playing each ends at EOF.
+    // Inputs without a single MPEG frame open, then playing them gives an
+    // error and stops; a truncated stream plays to its end.
     std::vector<unsigned char> garbage(5000);
     for (size_t i = 0; i < garbage.size(); ++i)
         garbage[i] = static_cast<unsigned char>((i * 7919) >> 3);
     garbage[100] = 0xFF;
     garbage[101] = 0xFB;
+    std::vector<unsigned char> wav_file(44, 0);
+    memcpy(wav_file.data(), "RIFF\x24\x10\0\0WAVEfmt ", 16);
+    wav_file.resize(4096 + 44, 0x11);
     ASSERT_TRUE(write_file(dir.path("garbage.mp3"), garbage));
     ASSERT_TRUE(write_file(dir.path("empty.mp3"), {}));
-    std::vector<std::string> inputs = {dir.path("garbage.mp3"), dir.path("empty.mp3")};
+    ASSERT_TRUE(write_file(dir.path("sound.wav"), wav_file));
+    struct Played {
+        std::string input;
+        int state;  // the state playing ends in
+    };
+    std::vector<Played> played = {{dir.path("garbage.mp3"), PLAYER_STATE_STOPPED},
+                                  {dir.path("empty.mp3"), PLAYER_STATE_STOPPED},
+                                  {dir.path("sound.wav"), PLAYER_STATE_STOPPED}};
     std::string mp3 = fixture(1.0);
     if (!mp3.empty()) {
         std::vector<unsigned char> bytes = read_file(mp3);
         bytes.resize(bytes.size() / 2 + 123);
         ASSERT_TRUE(write_file(dir.path("truncated.mp3"), bytes));
-        inputs.push_back(dir.path("truncated.mp3"));
+        played.push_back({dir.path("truncated.mp3"), PLAYER_STATE_EOF});
     }
-    for (const std::string& input : inputs) {
-        SCOPED_TRACE(input);
-        EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, input.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+    for (const Played& p : played) {
+        SCOPED_TRACE(p.input);
+        EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, p.input.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
         command(CV_MSG_COMMAND_PLAY);
-        notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
+        std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
         ASSERT_FALSE(notes.empty());
-        EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
+        EXPECT_EQ(notes.back().message.state.state, p.state);
+        std::vector<Note> errors = only(notes, CV_MSG_NOTIFY_ERROR);
+        if (p.state == PLAYER_STATE_STOPPED) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].message.error.code, CV_ERROR_UNSUPPORTED_INPUT_TYPE);
+            EXPECT_EQ(errors[0].text1, "no MPEG audio found");
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
         command(CV_MSG_COMMAND_STOP);
     }
-    notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("").c_str());  // a folder
-    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_ACK);
-    command(CV_MSG_COMMAND_PLAY);
-    notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE);
-    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
-
-    // A name near the largest message the channel carries.
-    std::string long_name(1000, 'n');
-    notes = command(CV_MSG_COMMAND_INPUT_OPEN, long_name.c_str());
-    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
-    EXPECT_EQ(notes.back().message.nack.code, CV_ERROR_OPEN_FAILED);
     EXPECT_EQ(exit_engine(), 0);
 }
 
@@ -338,6 +362,49 @@ TEST(EngineProcessReceive, UndecodableMessagePrintsTheReceiveErrorAndGoesOn)
     control_destroy(channel);
 }
 
+// The front end goes away while the engine plays an input that would go on
+// for long (a file) or for ever (a UDP port nobody sends to): the engine
+// ends at once, with status 0 (not killed by writing to the closed
+// notification pipe), and its WAV file holds the sizes of what it wrote.
+TEST_F(EngineProcessTest, FrontEndGoneWhilePlayingEndsTheEngine)
+{
+    std::string mp3 = fixture(30.0);
+    NetSocket* probe = nullptr;
+    int port = 0;
+    ASSERT_EQ(socket_bind_udp(&probe, &port, nullptr), 0);
+    socket_close(probe);
+    std::vector<std::string> inputs = {"udp://127.0.0.1:" + std::to_string(port)};
+    if (!mp3.empty())
+        inputs.push_back(mp3);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE(inputs[i]);
+        if (i > 0) {
+            TearDown();
+            channel = nullptr;
+            reader = nullptr;
+            start_engine();
+        }
+        std::string wav = dir.path("gone" + std::to_string(i) + ".wav");
+        command(CV_MSG_COMMAND_OUTPUT_OPEN, ("wav:" + wav).c_str());
+        ASSERT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, inputs[i].c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+        command(CV_MSG_COMMAND_PLAY);
+        reader->drain(100);
+        close(channel->write_fd);
+        close(channel->read_fd);
+        channel->write_fd = channel->read_fd = -1;
+        int status = -1;
+        pid_t pid = channel->pid;
+        for (int waited = 0; waited < 5000 && waitpid(pid, &status, WNOHANG) == 0; waited += 10)
+            usleep(10000);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        channel->pid = 0;
+        std::vector<unsigned char> bytes = read_file(wav);
+        ASSERT_GE(bytes.size(), 44u);
+        uint32_t data = bytes[40] | bytes[41] << 8 | bytes[42] << 16 | static_cast<uint32_t>(bytes[43]) << 24;
+        EXPECT_EQ(data, bytes.size() - 44);
+    }
+}
+
 TEST_F(EngineProcessTest, ClosingTheCommandPipeEndsTheEngineAndCompletesTheOutput)
 {
     std::string wav = "wav:" + dir.path("closed.wav");
@@ -347,6 +414,38 @@ TEST_F(EngineProcessTest, ClosingTheCommandPipeEndsTheEngineAndCompletesTheOutpu
     EXPECT_EQ(wait_engine(), 0);
     std::vector<unsigned char> bytes = read_file(dir.path("closed.wav"));
     EXPECT_EQ(bytes.size(), 44u);  // the header was written at close
+}
+
+// The decode tool says why it failed, in one line, and exits with 1.
+TEST(DecodeTool, FailuresExitWithOneAndSayWhy)
+{
+    TempDir dir;
+    std::string mp3 = dir.path("tone.mp3");
+    std::string why;
+    if (!make_mp3(mp3, 0.5, 44100, 2, 128, &why))
+        GTEST_SKIP() << why;
+    std::string silence = dir.path("silence.mp3");
+    ASSERT_TRUE(write_file(silence, std::vector<unsigned char>(30000)));
+    const struct {
+        std::string input, output;
+        int status;
+        std::string message;
+    } cases[] = {
+        {mp3, "raw:" + dir.path("out.pcm"), 0, ""},
+        {mp3, "raw:/dev/full", 1, "ostrel-decode: raw:/dev/full: cannot write output file (No space left on device)\n"},
+        {mp3, "wav:/dev/full", 1, "ostrel-decode: wav:/dev/full: cannot write output file (No space left on device)\n"},
+        {silence, "raw:" + dir.path("out.pcm"), 1, "ostrel-decode: " + silence + ": no MPEG audio found\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " " + c.output);
+        std::string err = dir.path("stderr.txt");
+        std::string line = std::string(OSTREL_DECODE) + " '" + c.input + "' '" + c.output + "' 2>'" + err + "'";
+        int status = system(line.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        std::vector<unsigned char> text = read_file(err);
+        EXPECT_EQ(std::string(text.begin(), text.end()), c.message);
+    }
 }
 
 }  // namespace

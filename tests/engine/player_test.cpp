@@ -228,11 +228,24 @@ TEST_F(PlayerTest, SettingsAreStoredAndReported)
     notes = command(CV_MSG_GET_INPUT_NAME);
     EXPECT_EQ(notes[0].text1, "next.mp3");
 
-    // The channels setting is stored even when the output reset fails.
-    notes = command(CV_MSG_SET_OUTPUT_CHANNELS, 5);
-    EXPECT_EQ(outcome(notes), CV_ERROR_INTERNAL);
-    notes = command(CV_MSG_GET_OUTPUT_CHANNELS);
-    EXPECT_EQ(notes[0].message.channels.channels, 5);
+    // The channels setting is stored even when the output reset fails; one
+    // that no frame step can route is refused and not stored.
+    const struct {
+        int channels;
+        int outcome;
+        int stored;
+    } channel_cases[] = {
+        {OUTPUT_CHANNELS_MIX, CV_ERROR_INTERNAL, OUTPUT_CHANNELS_MIX},
+        {4, CV_ERROR_INVALID_PARAMETERS, OUTPUT_CHANNELS_MIX},
+        {255, CV_ERROR_INVALID_PARAMETERS, OUTPUT_CHANNELS_MIX},
+        {OUTPUT_CHANNELS_STEREO, CV_ERROR_INTERNAL, OUTPUT_CHANNELS_STEREO},
+    };
+    for (const auto& c : channel_cases) {
+        SCOPED_TRACE(c.channels);
+        EXPECT_EQ(outcome(command(CV_MSG_SET_OUTPUT_CHANNELS, c.channels)), c.outcome);
+        notes = command(CV_MSG_GET_OUTPUT_CHANNELS);
+        EXPECT_EQ(notes[0].message.channels.channels, c.stored);
+    }
     notes = command(CV_MSG_GET_DEBUG_LEVEL);
     EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_DEBUG_LEVEL, CV_MSG_NOTIFY_ACK}));
 }
@@ -319,13 +332,6 @@ TEST_F(PlayerTest, ExitDeletesTheDecoderWithoutAck)
 }
 
 // What the loop does for one turn while PLAYING; the play step's result.
-int play_turn(Player* player)
-{
-    int result = decoder_play(player->decoder);
-    player_frame_done(player, result);
-    return result;
-}
-
 TEST_F(PlayerTest, NewInputWhilePlayingKeepsPlaying)
 {
     std::string why;
@@ -336,7 +342,7 @@ TEST_F(PlayerTest, NewInputWhilePlayingKeepsPlaying)
     command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("a.mp3").c_str());
     command(CV_MSG_COMMAND_PLAY);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(play_turn(&player), 0);
+        EXPECT_EQ(player_play_step(&player), 0);
     reader->drain(20);
 
     std::vector<Note> notes = command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("b.mp3").c_str());
@@ -348,28 +354,81 @@ TEST_F(PlayerTest, NewInputWhilePlayingKeepsPlaying)
     EXPECT_EQ(notes[1].message.state.state, 0);
     EXPECT_EQ(notes[5].message.stream_info.frequency, 22050);
     EXPECT_EQ(player.state, PLAYER_STATE_PLAYING);
-    EXPECT_EQ(play_turn(&player), 0);
+    EXPECT_EQ(player_play_step(&player), 0);
     EXPECT_EQ(player.decoder->pcm->sample_rate, 22050);
     EXPECT_EQ(player.decoder->pcm->stereo, 0);
 
-    // A channels setting outside 0 to 3 plays nothing until a valid one comes.
-    EXPECT_EQ(outcome(command(CV_MSG_SET_OUTPUT_CHANNELS, 5)), 0);
-    unsigned position = player.decoder->input->position;
-    EXPECT_EQ(play_turn(&player), CV_ERROR_INTERNAL);
-    EXPECT_EQ(player.decoder->input->position, position);
+    // A channels setting outside 0 to 3 is refused, and playing goes on.
+    EXPECT_EQ(outcome(command(CV_MSG_SET_OUTPUT_CHANNELS, 5)), CV_ERROR_INVALID_PARAMETERS);
+    EXPECT_EQ(player_play_step(&player), 0);
     EXPECT_EQ(player.state, PLAYER_STATE_PLAYING);
     EXPECT_EQ(outcome(command(CV_MSG_SET_OUTPUT_CHANNELS, OUTPUT_CHANNELS_LEFT)), 0);
-    EXPECT_EQ(play_turn(&player), 0);
+    EXPECT_EQ(player_play_step(&player), 0);
 
     // The end of the input: EOF only, with mode 0.
     reader->drain(20);
     int turns = 0;
-    while (play_turn(&player) != CV_ERROR_INPUT_END && ++turns < 1000) {
+    while (player_play_step(&player) != CV_ERROR_INPUT_END && ++turns < 1000) {
     }
     std::vector<Note> end = only(reader->drain(20), CV_MSG_NOTIFY_PLAYER_STATE);
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].message.state.state, PLAYER_STATE_EOF);
     EXPECT_EQ(player.decoder->output->state, 1);
+}
+
+// A play step that fails for good stops the player with one ERROR (the
+// decoder's own when it sent one); a time-out only waits for the next turn.
+TEST_F(PlayerTest, FailingPlayStepsStopWithOneError)
+{
+    std::string why;
+    if (!make_mp3(dir.path("a.mp3"), 0.5, 44100, 2, 128, &why))
+        GTEST_SKIP() << why;
+    const std::vector<unsigned char> mp3 = read_file(dir.path("a.mp3"));
+    const struct {
+        const char* what;
+        std::vector<unsigned char> data;
+        int read_error;
+        int write_result;
+        int result;
+        const char* text;  // of the ERROR; NULL: the player goes on playing
+    } cases[] = {
+        {"input read fails", mp3, CV_ERROR_READ_FAILED, 0, CV_ERROR_READ_FAILED, "read failed"},
+        {"output write fails", mp3, 0, -1, CV_ERROR_WRITE_FAILED, "write failed"},
+        {"no MPEG audio", std::vector<unsigned char>(20000), 0, 0, CV_ERROR_UNSUPPORTED_INPUT_TYPE,
+         "no MPEG audio found"},
+        {"input not there yet", mp3, CV_ERROR_TIMEOUT, 0, CV_ERROR_TIMEOUT, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_modules_reset();
+        fake_input.data = c.data;
+        fake_output.write_result = c.write_result;
+        InputModule in = fake_input_table();
+        OutputModule out = fake_output_table();
+        command(CV_MSG_SET_INPUT_MODULE, decoder_input_module_register(player.decoder, &in));
+        command(CV_MSG_SET_OUTPUT_MODULE, decoder_output_module_register(player.decoder, &out));
+        command(CV_MSG_COMMAND_OUTPUT_OPEN, "out");
+        command(CV_MSG_COMMAND_INPUT_OPEN, "in");
+        fake_input.read_error = c.read_error;
+        command(CV_MSG_COMMAND_PLAY);
+        reader->drain(20);
+        int result = 0;
+        for (int turns = 0; turns < 1000 && (result == 0 || result == CV_ERROR_INVALID_FRAME); ++turns)
+            result = player_play_step(&player);
+        EXPECT_EQ(result, c.result);
+        std::vector<Note> notes = reader->drain(20);
+        if (c.text) {
+            ASSERT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_ERROR, CV_MSG_NOTIFY_PLAYER_STATE}));
+            EXPECT_EQ(notes[0].message.error.code, c.result);
+            EXPECT_EQ(notes[0].text1, c.text);
+            EXPECT_EQ(notes[1].message.state.state, PLAYER_STATE_STOPPED);
+        } else {
+            EXPECT_TRUE(notes.empty());
+            EXPECT_EQ(player.state, PLAYER_STATE_PLAYING);
+        }
+        command(CV_MSG_COMMAND_INPUT_CLOSE);
+        command(CV_MSG_COMMAND_OUTPUT_CLOSE);
+    }
 }
 
 TEST_F(PlayerTest, FailedReselectWhilePlayingStops)
@@ -387,7 +446,7 @@ TEST_F(PlayerTest, FailedReselectWhilePlayingStops)
         command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("out.pcm").c_str());
         command(CV_MSG_COMMAND_INPUT_OPEN, dir.path("a.mp3").c_str());
         command(CV_MSG_COMMAND_PLAY);
-        EXPECT_EQ(play_turn(&player), 0);
+        EXPECT_EQ(player_play_step(&player), 0);
         reader->drain(20);
 
         std::vector<Note> notes = command(rename, "");
@@ -412,7 +471,7 @@ TEST_F(PlayerTest, PositionsStayWithinAnUnsignedRange)
     command(CV_MSG_COMMAND_PLAY);
     reader->drain(20);
     int turns = 0;
-    while (play_turn(&player) != CV_ERROR_INPUT_END && ++turns < 1000) {
+    while (player_play_step(&player) != CV_ERROR_INPUT_END && ++turns < 1000) {
     }
     std::vector<Note> positions = only(reader->drain(50), CV_MSG_NOTIFY_INPUT_POSITION);
     ASSERT_GT(positions.size(), 10u);

@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "fake_oss.h"
 #include "forked_engine.h"
+#include "player.h"
 
 namespace {
 
@@ -105,9 +106,9 @@ TEST_F(OssEngine, OpenFailuresLeaveNothingOpen)
     EXPECT_EQ(codes_of(notes), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_ACK}));
 }
 
-// A device that stops taking data: every frame's write gives up at the
-// limit, and the engine still plays to the end of the input and obeys.
-TEST_F(OssEngine, AStuckDeviceDoesNotStopTheEngine)
+// A device that stops taking data: the write gives up at the limit, the
+// engine reports it and stops playing, and still obeys.
+TEST_F(OssEngine, AStuckDeviceStopsPlayingWithAnError)
 {
     TempDir dir;
     std::string mp3 = dir.path("tone.mp3");
@@ -122,7 +123,9 @@ TEST_F(OssEngine, AStuckDeviceDoesNotStopTheEngine)
     command(CV_MSG_COMMAND_PLAY);
     std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE, 20000);
     ASSERT_FALSE(notes.empty());
-    EXPECT_EQ(notes.back().message.state.state, 3);
+    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_STOPPED);
+    ASSERT_EQ(only(notes, CV_MSG_NOTIFY_ERROR).size(), 1u);
+    EXPECT_EQ(only(notes, CV_MSG_NOTIFY_ERROR)[0].message.error.code, CV_ERROR_WRITE_FAILED);
     EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_PING, 1)), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_ACK}));
 }
 
