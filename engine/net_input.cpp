@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "errors.h"
 
@@ -82,8 +83,11 @@ static int net_read_reply_line(NetSocket* s, char* line, int piece, int timeoutM
 void net_input_reset(NetInput* in)
 {
     in->stream = nullptr;
+    in->control = nullptr;
     in->contentLength = 0;
     in->ended = 0;
+    in->received = 0;
+    in->shortReported = 0;
     cirq_setup(&in->ring, in->storage, NET_RING_SIZE);
     in->threshold = NET_REFILL_THRESHOLD;
     in->buffered = 0;
@@ -153,7 +157,7 @@ int http_read_reply(NetInput* in, char* location, int size)
         if (status < 0)
             return net_drop_stream(in, status);
         net_report(in, 1, "http header", line);
-        if (redirects && strncmp(line, "Location:", 9) == 0) {
+        if (redirects && strncasecmp(line, "Location:", 9) == 0) {
             const char* target = line + 9;
             if (*target == ' ')
                 target++;
@@ -161,9 +165,14 @@ int http_read_reply(NetInput* in, char* location, int size)
             snprintf(location, static_cast<size_t>(size), "%s", target);
             return net_drop_stream(in, 1);
         }
-        if (strncmp(line, "Content-length:", 15) == 0 || strncmp(line, "Content-Length:", 15) == 0) {
+        if (strncasecmp(line, "Content-Length:", 15) == 0) {
             long length = strtol(line + 15, nullptr, 10);
             in->contentLength = length > 0 && length <= 0x7fffffff ? static_cast<int>(length) : 0;
+        }
+        if (line[0] == '\0' && redirects) {
+            // The page of a redirect is not the stream.
+            net_report(in, 0, "http redirect without a location", nullptr);
+            return net_drop_stream(in, CV_ERROR_INVALID_HTTP_REPLY);
         }
         if (line[0] == '\0') {
             net_report(in, 0, "http request successfull", nullptr);
@@ -245,6 +254,7 @@ enum FtpState {
 struct FtpSession {
     NetSocket* control;
     NetSocket* listener;  // the data socket awaiting the server's connection
+    unsigned char server[4];  // the control connection's peer: the only host whose data is taken
     int error;            // the code recorded by the step that failed
 };
 
@@ -266,19 +276,20 @@ static int ftp_send_command(FtpSession* session, const char* verb, const char* a
     return next;
 }
 
-// Opens the data socket and sends PORT with the control connection's own
-// address and the data socket's port.
+// Opens the data socket on the control connection's own address and sends
+// PORT with that address and the data socket's port.
 static int ftp_send_port(NetInput* in, FtpSession* session)
 {
-    int port = 0;
-    int status = socket_listen_tcp(&session->listener, &port, nullptr);
-    if (status < 0) {
-        session->error = status;
+    unsigned char a[4];
+    if (socket_get_local_address(session->control, nullptr, a) < 0 ||
+        socket_get_peer_address(session->control, session->server) < 0) {
+        session->error = -1;
         return FTP_FAILED;
     }
-    unsigned char a[4];
-    if (socket_get_local_address(session->control, nullptr, a) < 0) {
-        session->error = -1;
+    int port = 0;
+    int status = socket_listen_tcp_at(&session->listener, a, &port, nullptr);
+    if (status < 0) {
+        session->error = status;
         return FTP_FAILED;
     }
     char text[64];
@@ -299,7 +310,8 @@ static int ftp_accept_data(NetInput* in, FtpSession* session, const char* line)
             in->contentLength = static_cast<int>(size);
     }
     net_report(in, 1, "accepting data socket", nullptr);
-    int status = socket_accept(&in->stream, session->listener, nullptr, nullptr, NET_CONNECT_TIMEOUT_MS);
+    int status = socket_accept_from(&in->stream, session->listener, session->server, nullptr, nullptr,
+                                    NET_CONNECT_TIMEOUT_MS);
     if (status < 0) {
         net_report(in, 1, "cannot accept data socket", decoder_error_string(status));
         session->error = status;
@@ -372,7 +384,7 @@ static int ftp_read_reply(NetSocket* control, char* line, char code[4], long lon
 
 int ftp_session(NetInput* in, NetSocket* control)
 {
-    FtpSession session = {control, nullptr, 0};
+    FtpSession session = {control, nullptr, {0, 0, 0, 0}, 0};
     int state = FTP_CONNECTED;
     while (state != FTP_RECEIVING && state != FTP_FAILED) {
         char line[NET_LINE_SIZE];
@@ -385,11 +397,13 @@ int ftp_session(NetInput* in, NetSocket* control)
         state = ftp_handle_reply(in, &session, state, line, code);
     }
     socket_close(session.listener);
-    socket_close(control);
     if (state == FTP_RECEIVING) {
+        // Servers end a transfer whose control connection goes away.
+        in->control = control;
         net_report(in, 0, "connected and receiving", "");
         return 0;
     }
+    socket_close(control);
     return session.error < 0 ? session.error : CV_ERROR_FTP_ERROR_REPLY;
 }
 
@@ -420,6 +434,8 @@ static int net_close_stream(NetInput* in)
 {
     socket_close(in->stream);
     in->stream = nullptr;
+    socket_close(in->control);
+    in->control = nullptr;
     return 0;
 }
 
@@ -481,7 +497,7 @@ int net_input_delete(void* device)
 {
     NetInput* in = static_cast<NetInput*>(device);
     if (in != nullptr) {
-        socket_close(in->stream);
+        net_close_stream(in);
         url_free(&in->url);
         free(in);
     }
@@ -491,7 +507,7 @@ int net_input_delete(void* device)
 int net_input_open(void* device)
 {
     NetInput* in = static_cast<NetInput*>(device);
-    socket_close(in->stream);
+    net_close_stream(in);
     url_free(&in->url);
     net_input_reset(in);
     int status = url_parse(&in->url, in->name);
@@ -517,8 +533,7 @@ int net_input_close(void* device)
     if (in->stream == nullptr)
         return CV_ERROR_INTERNAL;
     url_free(&in->url);
-    net_drop_stream(in, 0);
-    return 0;
+    return net_close_stream(in);
 }
 
 // Receives what the stream has into the ring, waiting at most waitMs, when at
@@ -559,8 +574,25 @@ static void net_refill(NetInput* in, int waitMs)
             memcpy(in->ring.data.start, in->ring.data.end, static_cast<size_t>(overhang));
         cirq_move_in_wrapped(&in->ring, count);
         in->buffered += count;
+        in->received += count;
         waitMs = 0;
     } while (datagrams);
+}
+
+// The answer to a read past the last byte of an ended stream: the input's
+// end, or CV_ERROR_SOCKET_CLOSED for a stream that ended short of the size
+// its reply announced (reported once, as an error).
+static int net_input_end(NetInput* in)
+{
+    if (in->contentLength <= 0 || in->received >= in->contentLength)
+        return CV_ERROR_INPUT_END;
+    if (!in->shortReported) {
+        char detail[64];
+        snprintf(detail, sizeof detail, "%lld of %d bytes", in->received, in->contentLength);
+        module_report_error(in->callbacks, in->source, CV_ERROR_SOCKET_CLOSED, "stream ended early", detail);
+        in->shortReported = 1;
+    }
+    return CV_ERROR_SOCKET_CLOSED;
 }
 
 int net_input_read(void* device, void* buffer, int n)
@@ -595,7 +627,7 @@ int net_input_read(void* device, void* buffer, int n)
     }
     if (in->ended) {
         if (n > in->buffered)
-            return CV_ERROR_INPUT_END;
+            return net_input_end(in);
         cirq_read(&in->ring, buffer, n);
         in->buffered -= n;
         return n;

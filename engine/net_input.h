@@ -11,7 +11,14 @@
 //
 // Reads answer CV_ERROR_TIMEOUT while the ring is being filled (16384 bytes
 // before the first read and again after an underflow) and CV_ERROR_INPUT_END
-// once the stream ended and its bytes were served.
+// once the stream ended and its bytes were served; a stream whose size was
+// announced (HTTP Content-Length, FTP "(N bytes)") and that ended short of it
+// answers CV_ERROR_SOCKET_CLOSED instead, with an error report.
+//
+// An FTP stream keeps its control connection open until the input is closed
+// (servers abort a transfer whose control connection goes). Its data socket
+// listens on the control connection's local address and takes only a
+// connection from the control connection's peer.
 #pragma once
 
 #include "common/cirq.h"
@@ -45,6 +52,7 @@ struct NetInput {
     int* reserved;
     Url url;                      // the parsed name; freed at close
     NetSocket* stream;            // where the audio bytes come from, or NULL
+    NetSocket* control;           // an FTP stream's control connection, kept open until close; else NULL
     CircularQueue ring;           // over the first NET_RING_SIZE bytes of storage
     char storage[NET_RING_SIZE + NET_SPARE_SIZE];
     int buffered;                 // bytes in the ring
@@ -53,6 +61,8 @@ struct NetInput {
     int refilling;                // 1 while the ring is being (re)filled
     int contentLength;            // from the HTTP or FTP reply; 0 when unknown
     int ended;                    // 1 once the stream reported its end or an error
+    long long received;           // bytes received from the stream since open
+    int shortReported;            // 1 once an end short of contentLength was reported
     long long repliesDeadline;    // socket_clock_ms time by which the replies must have come
 };
 
@@ -92,9 +102,10 @@ int http_read_reply(NetInput* in, char* location, int size);
 int ftp_open(NetInput* in);
 
 // Logs in on the control connection, asks for in->url's path in binary mode
-// and accepts the server's data connection, which becomes in->stream. Closes
-// the control connection whatever the outcome. 0 or a negative code; an
-// exchange that fails without a code of its own gives CV_ERROR_FTP_ERROR_REPLY.
+// and accepts the server's data connection, which becomes in->stream. On
+// success the control connection becomes in->control; on failure it is
+// closed. 0 or a negative code; an exchange that fails without a code of its
+// own gives CV_ERROR_FTP_ERROR_REPLY.
 int ftp_session(NetInput* in, NetSocket* control);
 
 // Binds in->url's port on every interface as in->stream; the bound port goes

@@ -144,14 +144,19 @@ int socket_connect_tcp(NetSocket** out, const char* host, unsigned short port, i
     return socket_discard(s, CV_ERROR_CONNECT_FAILED);
 }
 
+// The IPv4 address of the socket's own end (peer false) or of its peer.
+static bool socket_read_address(int fd, bool peer, struct sockaddr_in* address)
+{
+    socklen_t length = sizeof *address;
+    struct sockaddr* raw = reinterpret_cast<struct sockaddr*>(address);
+    int status = peer ? getpeername(fd, raw, &length) : getsockname(fd, raw, &length);
+    return status == 0 && length >= sizeof *address && address->sin_family == AF_INET;
+}
+
 int socket_get_local_address(NetSocket* s, int* portOut, unsigned char addressOut[4])
 {
-    if (s == nullptr)
-        return -1;
     struct sockaddr_in address;
-    socklen_t length = sizeof address;
-    if (getsockname(s->fd, reinterpret_cast<struct sockaddr*>(&address), &length) < 0 ||
-        length < sizeof address || address.sin_family != AF_INET)
+    if (s == nullptr || !socket_read_address(s->fd, false, &address))
         return -1;
     s->localPort = ntohs(address.sin_port);
     memcpy(s->localAddress, &address.sin_addr.s_addr, 4);
@@ -162,9 +167,19 @@ int socket_get_local_address(NetSocket* s, int* portOut, unsigned char addressOu
     return 0;
 }
 
+int socket_get_peer_address(NetSocket* s, unsigned char addressOut[4])
+{
+    struct sockaddr_in address;
+    if (s == nullptr || !socket_read_address(s->fd, true, &address))
+        return -1;
+    memcpy(addressOut, &address.sin_addr.s_addr, 4);
+    return 0;
+}
+
 // socket_listen_tcp and socket_bind_udp: a socket of the given type bound to
-// the wildcard address and *port, listening when it is a stream.
-static int socket_open_bound(NetSocket** out, int type, int* port, unsigned char addressOut[4])
+// `local` (NULL: the wildcard address) and *port, listening when it is a stream.
+static int socket_open_bound(NetSocket** out, int type, const unsigned char local[4], int* port,
+                             unsigned char addressOut[4])
 {
     *out = nullptr;
     NetSocket* s = socket_record_new(type);
@@ -177,6 +192,8 @@ static int socket_open_bound(NetSocket** out, int type, int* port, unsigned char
     memset(&address, 0, sizeof address);
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (local != nullptr)
+        memcpy(&address.sin_addr.s_addr, local, 4);
     address.sin_port = htons(static_cast<unsigned short>(*port & 0xffff));
     if (bind(s->fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) < 0)
         return socket_discard(s, CV_ERROR_BIND_FAILED);
@@ -190,23 +207,45 @@ static int socket_open_bound(NetSocket** out, int type, int* port, unsigned char
 
 int socket_listen_tcp(NetSocket** out, int* port, unsigned char addressOut[4])
 {
-    return socket_open_bound(out, NET_SOCKET_TCP, port, addressOut);
+    return socket_open_bound(out, NET_SOCKET_TCP, nullptr, port, addressOut);
+}
+
+int socket_listen_tcp_at(NetSocket** out, const unsigned char address[4], int* port, unsigned char addressOut[4])
+{
+    return socket_open_bound(out, NET_SOCKET_TCP, address, port, addressOut);
 }
 
 int socket_bind_udp(NetSocket** out, int* port, unsigned char addressOut[4])
 {
-    return socket_open_bound(out, NET_SOCKET_UDP, port, addressOut);
+    return socket_open_bound(out, NET_SOCKET_UDP, nullptr, port, addressOut);
 }
 
-int socket_accept(NetSocket** out, NetSocket* listener, int* portOut, unsigned char addressOut[4],
-                  int timeoutMs)
+// accept4 on listener, closing every connection whose peer is not `peer`
+// (any peer when NULL): the descriptor, or -1 with errno.
+static int socket_accept_peer(NetSocket* listener, const unsigned char peer[4])
+{
+    for (;;) {
+        struct sockaddr_in address;
+        socklen_t length = sizeof address;
+        int fd = accept4(listener->fd, reinterpret_cast<struct sockaddr*>(&address), &length, SOCK_CLOEXEC);
+        if (fd < 0 || peer == nullptr)
+            return fd;
+        if (length >= sizeof address && address.sin_family == AF_INET &&
+            memcmp(&address.sin_addr.s_addr, peer, 4) == 0)
+            return fd;
+        close(fd);
+    }
+}
+
+int socket_accept_from(NetSocket** out, NetSocket* listener, const unsigned char peer[4], int* portOut,
+                       unsigned char addressOut[4], int timeoutMs)
 {
     *out = nullptr;
     NetSocket* s = socket_record_new(NET_SOCKET_TCP);
     if (s == nullptr)
         return CV_ERROR_OUT_OF_MEMORY;
     alarm_guard_arm(timeoutMs);
-    s->fd = accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    s->fd = socket_accept_peer(listener, peer);
     int error = errno;
     alarm_guard_cancel(timeoutMs);
     if (s->fd < 0)
@@ -215,6 +254,12 @@ int socket_accept(NetSocket** out, NetSocket* listener, int* portOut, unsigned c
         return socket_discard(s, -1);
     *out = s;
     return 0;
+}
+
+int socket_accept(NetSocket** out, NetSocket* listener, int* portOut, unsigned char addressOut[4],
+                  int timeoutMs)
+{
+    return socket_accept_from(out, listener, nullptr, portOut, addressOut, timeoutMs);
 }
 
 int socket_open_udp_peer(NetSocket** out, const char* host, int port, int timeoutMs)

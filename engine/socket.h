@@ -48,6 +48,10 @@ int socket_connect_tcp(NetSocket** out, const char* host, unsigned short port, i
 // -1 (own address unreadable) with *out NULL.
 int socket_listen_tcp(NetSocket** out, int* port, unsigned char addressOut[4]);
 
+// socket_listen_tcp on one local address only (dotted order) instead of
+// every interface.
+int socket_listen_tcp_at(NetSocket** out, const unsigned char address[4], int* port, unsigned char addressOut[4]);
+
 // A UDP socket bound on every interface; arguments and results as for
 // socket_listen_tcp (no LISTEN_FAILED).
 int socket_bind_udp(NetSocket** out, int* port, unsigned char addressOut[4]);
@@ -58,6 +62,12 @@ int socket_bind_udp(NetSocket** out, int* port, unsigned char addressOut[4]);
 int socket_accept(NetSocket** out, NetSocket* listener, int* portOut, unsigned char addressOut[4],
                   int timeoutMs);
 
+// socket_accept that takes only a connection from the address `peer`
+// (dotted order): one from elsewhere is closed at once and the wait goes on,
+// all of it within timeoutMs. Results as for socket_accept.
+int socket_accept_from(NetSocket** out, NetSocket* listener, const unsigned char peer[4], int* portOut,
+                       unsigned char addressOut[4], int timeoutMs);
+
 // An unbound UDP socket whose socket_send goes to host:port.
 // 0; OUT_OF_MEMORY, HOST_UNKNOWN or SOCKET_FAILED with *out NULL.
 int socket_open_udp_peer(NetSocket** out, const char* host, int port, int timeoutMs);
@@ -65,6 +75,10 @@ int socket_open_udp_peer(NetSocket** out, const char* host, int port, int timeou
 // Reads the socket's own IPv4 address into the record and the optional
 // outputs (either may be NULL). 0, or -1 when it cannot be read.
 int socket_get_local_address(NetSocket* s, int* portOut, unsigned char addressOut[4]);
+
+// The IPv4 address of the connected socket's peer into addressOut (dotted
+// order). 0, or -1 when it cannot be read.
+int socket_get_peer_address(NetSocket* s, unsigned char addressOut[4]);
 
 // *fdOut := the descriptor. 0; -1 for a NULL socket.
 int socket_get_fd(NetSocket* s, int* fdOut);

@@ -4,8 +4,9 @@
 //   on a socket pair whose other end is closed after them; the reply is read
 //   with http_read_reply and the body through the module's reads;
 // - odd: FTP replies arrive on a loopback control connection; a helper thread
-//   reads the client's commands and connects to the port of every PORT
-//   command, so that the session can reach the data connection.
+//   reads the client's commands until the client closes the control
+//   connection and connects to the port of every PORT command, so that the
+//   session can reach the data connection.
 // Every report text must be terminated within its buffer (strlen runs on it).
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -79,9 +80,13 @@ void fuzz_http(NetInput* in, const uint8_t* data, size_t size)
         url_parse(&url, location);
         url_free(&url);
     } else if (status == 0) {
+        // Served until the end: a clean one, or one short of the announced size.
         char buffer[1024];
-        while (net_input_read(in, buffer, sizeof buffer) != CV_ERROR_INPUT_END) {
+        int read;
+        while ((read = net_input_read(in, buffer, sizeof buffer)) > 0 || read == CV_ERROR_TIMEOUT) {
         }
+        if (read != CV_ERROR_INPUT_END && read != CV_ERROR_SOCKET_CLOSED)
+            abort();
     } else if (in->stream != nullptr) {
         abort();
     }
@@ -150,15 +155,14 @@ void fuzz_ftp(NetInput* in, const uint8_t* data, size_t size)
     shutdown(server, SHUT_WR);
     std::thread side(ftp_server_side, server);
     int status = ftp_session(in, control);
-    side.join();
     if (status == 0) {
-        if (in->stream == nullptr)
+        if (in->stream == nullptr || in->control == nullptr)
             abort();
-        socket_close(in->stream);
-        in->stream = nullptr;
-    } else if (status > 0 || in->stream != nullptr) {
+        ftp_close(in);  // the server side ends with the control connection
+    } else if (status > 0 || in->stream != nullptr || in->control != nullptr) {
         abort();
     }
+    side.join();
 }
 
 }  // namespace

@@ -72,6 +72,43 @@ TEST_F(FtpInput, MissingFileFails)
     EXPECT_EQ(net.detail("errror code returned"), "550");
 }
 
+// The data connection: the client keeps its control connection while the
+// data flows (a server that aborts a transfer whose control connection went
+// away still sends everything), takes data only from the server's address
+// and listens only on the address the server was reached from. A transfer
+// cut short of its announced size ends with an error after what arrived.
+TEST(FtpDataConnection, KeepsControlAndTakesOnlyTheServersData)
+{
+    const std::string body = pattern_bytes(9, 50000);
+    const struct {
+        const char* what;
+        bool intruders;
+        bool cutShort;
+    } cases[] = {
+        {"plain transfer", false, false},
+        {"other hosts at the data port", true, false},
+        {"transfer cut short", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpScript script;
+        script.data = body;
+        script.intruders = c.intruders;
+        script.cutShort = c.cutShort;
+        ScriptedFtpServer server(script);
+        NetInputHarness net;
+        ASSERT_EQ(net.open("ftp://127.0.0.1:" + std::to_string(server.port()) + "/a.mp3"), 0);
+        EXPECT_EQ(net_input_get_size(net.input()), 50000);
+        std::string got;
+        EXPECT_EQ(net.read_until_end(&got), c.cutShort ? CV_ERROR_SOCKET_CLOSED : CV_ERROR_INPUT_END);
+        EXPECT_EQ(got, c.cutShort ? body.substr(0, 25000) : body);
+        EXPECT_FALSE(server.aborted()) << "the control connection closed during the transfer";
+        EXPECT_FALSE(server.otherAddressTaken()) << "the data port listens on every address";
+        net_input_close(net.input());
+        EXPECT_TRUE(server.finish()) << "the control connection stays open after close";
+    }
+}
+
 // Replies sent at once by a scripted server; the client reads them one by
 // one, so each command follows its reply.
 TEST(FtpReplies, ScriptedExchanges)

@@ -77,16 +77,37 @@ TEST(HttpInput, StalledStreamUnderflowsAndRefills)
     EXPECT_EQ(net.count("buffer underflow"), 2);
 }
 
-TEST(HttpInput, ConnectionClosedEarlyEndsTheInput)
+// A connection that closes early ends a stream of unknown size cleanly; one
+// whose reply announced more bytes ends with an error once what arrived is read.
+TEST(HttpInput, ConnectionClosedEarly)
 {
     std::string body = pattern_bytes(0, 3000);
-    ScriptedServer server({{{http_head("HTTP/1.0 200 OK", {"Content-Length: 100000"}) + body}}});
-    NetInputHarness net;
-    ASSERT_EQ(net.open(url_of(server)), 0);
-    EXPECT_EQ(net_input_get_size(net.input()), 100000);
-    std::string got;
-    EXPECT_TRUE(net.read_all(&got, 500));
-    EXPECT_EQ(got, body);
+    const struct {
+        const char* length;
+        int end;
+    } cases[] = {
+        {"Content-Length: 100000", CV_ERROR_SOCKET_CLOSED},
+        {"content-length:3000", CV_ERROR_INPUT_END},
+        {"X-Length: 100000", CV_ERROR_INPUT_END},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        ScriptedServer server({{{http_head("HTTP/1.0 200 OK", {c.length}) + body}}});
+        NetInputHarness net;
+        ASSERT_EQ(net.open(url_of(server)), 0);
+        std::string got;
+        EXPECT_EQ(net.read_until_end(&got, 500), c.end);
+        EXPECT_EQ(got, body);
+        char byte;
+        EXPECT_EQ(net_input_read(net.input(), &byte, 1), c.end) << "the end stays";
+        if (c.end == CV_ERROR_SOCKET_CLOSED) {
+            EXPECT_EQ(net.count("stream ended early"), 1);
+            EXPECT_EQ(net.detail("stream ended early"), "3000 of 100000 bytes");
+            EXPECT_EQ(net.reports.back().code, CV_ERROR_SOCKET_CLOSED);
+        } else {
+            EXPECT_EQ(net.count("stream ended early"), 0);
+        }
+    }
 }
 
 TEST(HttpInput, ErrorReplies)
@@ -222,17 +243,35 @@ TEST(HttpInput, RedirectLoopEnds)
     EXPECT_EQ(net.input()->stream, nullptr);
 }
 
-TEST(HttpInput, LocationOnlyFollowedOnRedirectsAndInItsOwnSpelling)
+// Header names are matched without regard to case; a Location is followed
+// only on a redirect, and a redirect without one is no stream.
+TEST(HttpInput, LocationFollowedOnRedirectsInAnySpelling)
 {
     std::string body = pattern_bytes(0, 17000);
-    const char* const heads[] = {"HTTP/1.0 200 OK\r\nLocation: http://127.0.0.1:1/x\r\n\r\n",
-                                 "HTTP/1.0 302 Found\r\nlocation: http://127.0.0.1:1/x\r\n\r\n"};
-    for (const char* head : heads) {
-        SCOPED_TRACE(head);
-        ScriptedServer server({{{head + body}}});
+    ScriptedServer target({{{http_head("HTTP/1.0 200 OK") + body}}, {{http_head("HTTP/1.0 200 OK") + body}}});
+    std::string there = "http://127.0.0.1:" + std::to_string(target.port()) + "/x.mp3";
+    const struct {
+        std::string head;
+        int result;
+        int redirects;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nLocation: " + there + "\r\n\r\n", 0, 0},
+        {"HTTP/1.0 302 Found\r\nlocation: " + there + "\r\n\r\n", 0, 1},
+        {"HTTP/1.0 301 Moved\r\nLOCATION:" + there + "\r\n\r\n", 0, 1},
+        {"HTTP/1.0 302 Found\r\nContent-Length: 5\r\n\r\nmoved", CV_ERROR_INVALID_HTTP_REPLY, 0},
+        {"HTTP/1.0 302 Found\r\nX-Location: " + there + "\r\n\r\n", CV_ERROR_INVALID_HTTP_REPLY, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        ScriptedServer server({{{c.head + body}}});
         NetInputHarness net;
-        ASSERT_EQ(net.open(url_of(server)), 0);
-        EXPECT_EQ(net.count("http redirect, new location"), 0);
+        ASSERT_EQ(net.open(url_of(server)), c.result);
+        EXPECT_EQ(net.count("http redirect, new location"), c.redirects);
+        if (c.result != 0) {
+            EXPECT_EQ(net.input()->stream, nullptr);
+            EXPECT_EQ(net.count("http redirect without a location"), 1);
+            continue;
+        }
         std::string got;
         EXPECT_TRUE(net.read_all(&got));
         EXPECT_EQ(got, body);

@@ -1,6 +1,7 @@
 #include "loopback.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -56,32 +57,59 @@ bool loopback_udp_send(int fd, int port, const std::string& datagram)
                   sizeof address) == static_cast<ssize_t>(datagram.size());
 }
 
+LoopbackServer::LoopbackServer()
+{
+    listener_ = loopback_listen(&port_);
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    if (listener_ >= 0)
+        close(listener_);
+}
+
+void LoopbackServer::start()
+{
+    thread_ = std::thread([this] {
+        run();
+        done_ = true;
+    });
+}
+
+void LoopbackServer::stop()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool LoopbackServer::finish(int timeoutMs)
+{
+    for (int waited = 0; !done_ && waited < timeoutMs; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done_;
+}
+
+int LoopbackServer::accept_connection()
+{
+    while (!stop_) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0)
+            return accept(listener_, nullptr, nullptr);
+    }
+    return -1;
+}
+
 ScriptedServer::ScriptedServer(std::vector<std::vector<ServerStep>> scripts, bool speaksFirst)
     : scripts_(std::move(scripts)), speaksFirst_(speaksFirst)
 {
-    listener_ = loopback_listen(&port_);
-    thread_ = std::thread([this] { run(); });
-}
-
-ScriptedServer::~ScriptedServer()
-{
-    stop_ = true;
-    thread_.join();
-    if (listener_ >= 0)
-        close(listener_);
+    start();
 }
 
 std::vector<std::string> ScriptedServer::requests()
 {
     std::lock_guard<std::mutex> lock(requests_mutex);
     return requests_;
-}
-
-bool ScriptedServer::finish(int timeoutMs)
-{
-    for (int waited = 0; !done_ && waited < timeoutMs; waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done_;
 }
 
 void ScriptedServer::read_request(int connection, std::string* request, bool headOnly)
@@ -102,12 +130,7 @@ void ScriptedServer::read_request(int connection, std::string* request, bool hea
 void ScriptedServer::run()
 {
     for (const auto& script : scripts_) {
-        int connection = -1;
-        while (connection < 0 && !stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (poll(&p, 1, 50) > 0)
-                connection = accept(listener_, nullptr, nullptr);
-        }
+        int connection = accept_connection();
         if (connection < 0)
             break;
         std::string request;
@@ -127,7 +150,6 @@ void ScriptedServer::run()
         }
         close(connection);
     }
-    done_ = true;
 }
 
 std::string http_head(const std::string& status, const std::vector<std::string>& headers)
@@ -144,6 +166,140 @@ std::string pattern_bytes(int offset, int count)
     for (int i = 0; i < count; i++)
         bytes[static_cast<size_t>(i)] = static_cast<char>((offset + i) * 7 % 251);
     return bytes;
+}
+
+namespace {
+
+// A TCP connection from the local address `from` (any when NULL) to host:port,
+// given up after a second: the descriptor, or -1.
+int connect_from(const char* from, const std::string& host, int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address = loopback_address(0);
+    if (from != nullptr && (inet_pton(AF_INET, from, &address.sin_addr) != 1 ||
+                            bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)) {
+        close(fd);
+        return -1;
+    }
+    address = loopback_address(port);
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 && errno != EINPROGRESS) {
+        close(fd);
+        return -1;
+    }
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (poll(&p, 1, 1000) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) < 0 || error != 0) {
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool send_all(int fd, const std::string& bytes)
+{
+    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+}  // namespace
+
+ScriptedFtpServer::ScriptedFtpServer(FtpScript script) : script_(std::move(script))
+{
+    start();
+}
+
+bool ScriptedFtpServer::read_line(int fd, std::string* line)
+{
+    line->clear();
+    char c;
+    for (int idle = 0; idle < 500 && !stop_;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) {
+            idle++;
+            continue;
+        }
+        if (read(fd, &c, 1) != 1)
+            return false;
+        if (c == '\n')
+            return true;
+        if (c != '\r')
+            *line += c;
+    }
+    return false;
+}
+
+void ScriptedFtpServer::transfer(int control, const std::string& host, int port)
+{
+    std::vector<int> others;
+    if (script_.intruders) {
+        int intruder = connect_from("127.0.0.2", host, port);
+        if (intruder >= 0) {
+            send_all(intruder, std::string(4096, 'X'));
+            others.push_back(intruder);
+        }
+        int elsewhere = connect_from(nullptr, "127.0.0.3", port);
+        if (elsewhere >= 0) {
+            otherAddressTaken_ = true;
+            others.push_back(elsewhere);
+        }
+    }
+    const std::string& data = script_.data;
+    send_all(control, "150 Opening BINARY mode data connection (" + std::to_string(data.size()) + " bytes).\r\n");
+    int connection = connect_from("127.0.0.1", host, port);
+    size_t half = data.size() / 2;
+    if (connection >= 0 && send_all(connection, data.substr(0, half))) {
+        for (int waited = 0; waited < script_.holdMs && !aborted_; waited += 10) {
+            pollfd p{control, POLLIN, 0};
+            char c;
+            if (poll(&p, 1, 10) > 0 && recv(control, &c, 1, MSG_PEEK) <= 0)
+                aborted_ = true;
+        }
+        if (!aborted_ && !script_.cutShort)
+            send_all(connection, data.substr(half));
+    }
+    if (connection >= 0)
+        close(connection);
+    for (int fd : others)
+        close(fd);
+    if (!aborted_)
+        send_all(control, "226 Transfer complete.\r\n");
+}
+
+void ScriptedFtpServer::run()
+{
+    int control = accept_connection();
+    if (control >= 0) {
+        send_all(control, "220 ready\r\n");
+        std::string line, host;
+        int port = 0;
+        while (read_line(control, &line)) {
+            std::string verb = line.substr(0, line.find(' '));
+            if (verb == "USER") {
+                send_all(control, "331 password please\r\n");
+            } else if (verb == "PASS") {
+                send_all(control, "230 logged in\r\n");
+            } else if (verb == "TYPE") {
+                send_all(control, "200 binary\r\n");
+            } else if (verb == "PORT") {
+                int a, b, c, d, p1, p2;
+                if (sscanf(line.c_str(), "PORT %d,%d,%d,%d,%d,%d", &a, &b, &c, &d, &p1, &p2) == 6) {
+                    host = std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
+                           std::to_string(d);
+                    port = p1 * 256 + p2;
+                }
+                send_all(control, "200 port taken\r\n");
+            } else if (verb == "RETR") {
+                transfer(control, host, port);
+            } else {
+                send_all(control, "502 not here\r\n");
+            }
+        }
+        close(control);
+    }
 }
 
 FtpServer::FtpServer(const std::string& root, const std::string& user, const std::string& password)

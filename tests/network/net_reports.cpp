@@ -9,7 +9,7 @@ NetInputHarness::NetInputHarness()
     callbacks_.user = this;
     callbacks_.progress = nullptr;
     callbacks_.debug = record;
-    callbacks_.error = nullptr;
+    callbacks_.error = record_error;
 }
 
 NetInputHarness::~NetInputHarness()
@@ -27,6 +27,13 @@ int NetInputHarness::record(void* user, int source, int level, const char* messa
     return 0;
 }
 
+int NetInputHarness::record_error(void* user, int source, int code, const char* message, const char* reason)
+{
+    record(user, source, -1, message, reason);
+    static_cast<NetInputHarness*>(user)->reports.back().code = code;
+    return 0;
+}
+
 int NetInputHarness::open(const std::string& name)
 {
     name_ = name;
@@ -38,24 +45,22 @@ int NetInputHarness::open(const std::string& name)
     return status;
 }
 
-bool NetInputHarness::read_all(std::string* out, int n, int limitMs, int* timeouts)
+int NetInputHarness::read_until_end(std::string* out, int n, int limitMs, int* timeouts)
 {
     auto start = std::chrono::steady_clock::now();
     std::string buffer(static_cast<size_t>(n), '\0');
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limitMs)) {
         int status = net_input_read(device_, &buffer[0], n);
-        if (status == CV_ERROR_INPUT_END)
-            return true;
         if (status == CV_ERROR_TIMEOUT) {
             if (timeouts != nullptr)
                 ++*timeouts;
             continue;
         }
         if (status != n)
-            return false;
+            return status;
         out->append(buffer);
     }
-    return false;
+    return CV_ERROR_TIMEOUT;
 }
 
 int NetInputHarness::count(const std::string& message) const

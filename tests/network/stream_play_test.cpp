@@ -29,11 +29,13 @@ namespace {
 // Plays an input to a WAV file in a fresh engine. `start` runs once the
 // engine exists (so that no server thread is running when it forks) and gives
 // the input's name. With untilEnd the engine plays until it reports the end of
-// the input; otherwise `feed` runs after PLAY and the engine is stopped once
-// feed returns and no notification came for a while. The WAV file's bytes.
+// the input or that it stopped (the notifications up to then go to *ending);
+// otherwise `feed` runs after PLAY and the engine is stopped once feed returns
+// and no notification came for a while. The WAV file's bytes.
 std::vector<unsigned char> play_to_wav(const TempDir& dir, const std::function<std::string()>& start,
                                        const std::string& wavName, bool untilEnd,
-                                       const std::function<void()>& feed = nullptr)
+                                       const std::function<void()>& feed = nullptr,
+                                       std::vector<Note>* ending = nullptr)
 {
     ControlChannel* channel = nullptr;
     EXPECT_EQ(control_create(&channel), 0);
@@ -55,11 +57,14 @@ std::vector<unsigned char> play_to_wav(const TempDir& dir, const std::function<s
     if (untilEnd) {
         for (;;) {
             notes = reader.until(CV_MSG_NOTIFY_PLAYER_STATE, 30000);
+            if (ending)
+                ending->insert(ending->end(), notes.begin(), notes.end());
             if (notes.empty()) {
                 ADD_FAILURE() << "the engine did not reach the end of " << name;
                 break;
             }
-            if (notes.back().message.state.state == PLAYER_STATE_EOF)
+            int state = notes.back().message.state.state;
+            if (state == PLAYER_STATE_EOF || state == PLAYER_STATE_STOPPED)
                 break;
         }
     } else {
@@ -113,6 +118,36 @@ TEST_F(StreamPlay, HttpStreamSoundsLikeItsFile)
     std::vector<unsigned char> wav = play_to_wav(dir, start, "http.wav", true);
     EXPECT_EQ(pcm(wav).size(), pcm(fromFile).size());
     EXPECT_TRUE(pcm(wav) == pcm(fromFile)) << "the HTTP stream decodes differently from its file";
+}
+
+// A connection that ends before the announced size: the frames that arrived
+// are played, then the engine reports the error and stops.
+TEST_F(StreamPlay, HttpStreamCutShortPlaysWhatArrivedThenStops)
+{
+    std::string head = http_head("HTTP/1.0 200 OK", {"Content-Length: " + std::to_string(mp3.size())});
+    size_t sent = mp3.size() * 6 / 10;
+    std::unique_ptr<ScriptedServer> server;
+    auto start = [&] {
+        server.reset(new ScriptedServer({{{head + std::string(mp3.begin(), mp3.begin() + sent)}}}));
+        return "http://127.0.0.1:" + std::to_string(server->port()) + "/tone.mp3";
+    };
+    std::vector<Note> ending;
+    std::vector<unsigned char> got = pcm(play_to_wav(dir, start, "cut.wav", true, nullptr, &ending));
+    std::vector<unsigned char> want = pcm(fromFile);
+    ASSERT_FALSE(ending.empty());
+    EXPECT_EQ(ending.back().message.state.state, PLAYER_STATE_STOPPED);
+    std::vector<Note> errors;
+    for (const Note& n : ending)
+        if (n.message.code == CV_MSG_NOTIFY_ERROR)
+            errors.push_back(n);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message.error.code, CV_ERROR_SOCKET_CLOSED);
+    EXPECT_EQ(errors[0].text1, "stream ended early (" + std::to_string(sent) + " of " + std::to_string(mp3.size()) +
+                                   " bytes)");
+    // Every whole frame that arrived (417 or 418 bytes, 4608 PCM bytes each) was played.
+    EXPECT_GE(got.size(), (sent / 418 - 1) * 4608);
+    ASSERT_LE(got.size(), want.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << "what arrived decodes differently";
 }
 
 TEST_F(StreamPlay, FtpStreamSoundsLikeItsFile)
