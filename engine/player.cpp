@@ -709,7 +709,7 @@ int player_main(ControlChannel* channel)
     signal(SIGPIPE, SIG_IGN);
     Player player;
     if (player_init(&player, channel) < 0)
-        exit(1);
+        return 1;
     for (;;) {
         ControlMessage message;
         int result = control_message_get(channel, &message);

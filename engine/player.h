@@ -75,10 +75,10 @@ struct Player {
 
 // Runs the engine until CV_MSG_COMMAND_EXIT or the closing of the command
 // pipe, in any state (the output is then completed: a WAV file gets its
-// sizes); returns 0. Ignores SIGPIPE, so that a front end that went away makes
-// sends fail instead of ending the process. Called in the forked child by
-// control_create. Exits the process with status 1 when the decoder cannot be
-// created.
+// sizes); returns 0, or 1 at once when the decoder cannot be created (the
+// process's exit status). Ignores SIGPIPE, so that a front end that went away
+// makes sends fail instead of ending the process. Called in the forked child
+// by control_create.
 int player_main(ControlChannel* channel);
 
 // Registers the built-in input and output modules in their fixed order.

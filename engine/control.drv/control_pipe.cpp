@@ -30,6 +30,21 @@ ControlChannel* control_channel_open(int read_fd, int write_fd, int pid)
     return channel;
 }
 
+// Closes every descriptor of the process except 0, 1, 2, a and b (a != b,
+// both above 2): the engine child keeps nothing of the front end (its X
+// connection above all), so that a dead front end's window goes at once.
+static void control_close_inherited(int a, int b)
+{
+    int keep[2] = {a < b ? a : b, a < b ? b : a};
+    unsigned from = 3;
+    for (int k : keep) {
+        if (static_cast<unsigned>(k) > from)
+            close_range(from, static_cast<unsigned>(k) - 1, 0);
+        from = static_cast<unsigned>(k) + 1;
+    }
+    close_range(from, ~0u, 0);
+}
+
 int control_create(ControlChannel** out)
 {
     *out = nullptr;
@@ -61,13 +76,15 @@ int control_create(ControlChannel** out)
         channel->pid = 0;
         channel->read_fd = commands[0];
         channel->write_fd = notifications[1];
-        close(commands[1]);
-        close(notifications[0]);
+        control_close_inherited(commands[0], notifications[1]);
         if (nice(-20) < 0) {
             // An unprivileged user keeps the normal priority.
         }
-        player_main(channel);
-        exit(0);
+        int status = player_main(channel);
+        // The front end's exit handlers and static destructors are not the
+        // engine's to run: only the engine's own output is flushed.
+        fflush(nullptr);
+        _exit(status);
     }
     channel->pid = pid;
     channel->read_fd = notifications[0];

@@ -32,7 +32,10 @@ struct ControlChannel {
 
 // Creates the channel and the engine process. Stores the handle in *out first.
 // In the parent returns 0 or CV_ERROR_OUT_OF_MEMORY, CV_ERROR_PIPE_FAILED,
-// CV_ERROR_FORK_FAILED; the child runs player_main and exits with status 0.
+// CV_ERROR_FORK_FAILED. The child closes every descriptor but 0, 1, 2 and its
+// two pipe ends, runs player_main and leaves with _exit and player_main's
+// status (0, or 1 when the decoder could not be made), so that none of the
+// parent's exit handlers or static destructors run in it.
 int control_create(ControlChannel** out);
 
 // A channel over two descriptors that already exist (no process is made):

@@ -2,7 +2,13 @@
 // control channel the way the front end drives it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <set>
+#include <sys/socket.h>
 #include <csignal>
 #include <cstring>
 #include <sys/wait.h>
@@ -414,6 +420,78 @@ TEST_F(EngineProcessTest, ClosingTheCommandPipeEndsTheEngineAndCompletesTheOutpu
     EXPECT_EQ(wait_engine(), 0);
     std::vector<unsigned char> bytes = read_file(dir.path("closed.wav"));
     EXPECT_EQ(bytes.size(), 44u);  // the header was written at close
+}
+
+// Set by the test below: where an exit handler of this process leaves a mark
+// when it runs in another process.
+std::string exit_mark_path;
+pid_t exit_mark_owner = 0;
+
+void mark_foreign_exit()
+{
+    if (getpid() != exit_mark_owner && !exit_mark_path.empty())
+        write_file(exit_mark_path, {'x'});
+}
+
+// The pipe (or other object) a descriptor of a process stands for.
+std::string descriptor_target(pid_t pid, int fd)
+{
+    char link[PATH_MAX];
+    std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<size_t>(n)) : "";
+}
+
+// The engine child keeps only descriptors 0 to 2 and its ends of the two
+// pipes (none of the front end's files, sockets or X connection), and leaves
+// without running the front end's exit handlers.
+TEST(EngineChild, KeepsNothingOfTheFrontEnd)
+{
+    TempDir dir;
+    exit_mark_path = dir.path("exit-handler-ran");
+    exit_mark_owner = getpid();
+    static bool registered = false;
+    if (!registered)
+        registered = atexit(mark_foreign_exit) == 0;
+    int file = open("/dev/null", O_RDONLY);
+    int other[2];
+    ASSERT_EQ(pipe(other), 0);
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_TRUE(file >= 0 && sock >= 0);
+
+    ControlChannel* channel = nullptr;
+    ASSERT_EQ(control_create(&channel), 0);
+    NoteReader reader(channel);
+    Note ready;
+    ASSERT_TRUE(reader.next(&ready));
+    ASSERT_EQ(ready.message.code, CV_MSG_NOTIFY_READY);
+
+    std::set<std::string> kept;
+    DIR* fds = opendir(("/proc/" + std::to_string(channel->pid) + "/fd").c_str());
+    ASSERT_NE(fds, nullptr);
+    while (dirent* entry = readdir(fds)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        int fd = atoi(entry->d_name);
+        kept.insert(fd <= 2 ? "std" + std::to_string(fd) : descriptor_target(channel->pid, fd));
+    }
+    closedir(fds);
+    std::set<std::string> expected = {"std0", "std1", "std2", descriptor_target(getpid(), channel->read_fd),
+                                      descriptor_target(getpid(), channel->write_fd)};
+    EXPECT_EQ(kept, expected);
+
+    ASSERT_EQ(control_message_send(channel, CV_MSG_COMMAND_EXIT), 0);
+    reader.until(CV_MSG_NOTIFY_EXITED);
+    int status = -1;
+    waitpid(channel->pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(read_file(exit_mark_path).empty()) << "an exit handler of the front end ran in the engine";
+    exit_mark_path.clear();
+    control_destroy(channel);
+    close(file);
+    close(other[0]);
+    close(other[1]);
+    close(sock);
 }
 
 // The decode tool says why it failed, in one line, and exits with 1.
