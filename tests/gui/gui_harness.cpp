@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>  // before the X headers, which define None
+
 #include "gui_harness.h"
 
 #include <X11/Xlib.h>
@@ -21,6 +23,11 @@
 namespace {
 
 Display* inputDisplay = nullptr;  // the XTEST connection
+
+// A death test must not share the parent's X connection: it re-runs the test.
+struct DeathTestStyle {
+    DeathTestStyle() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+} deathTestStyle;
 char appName[] = "ostrel";
 
 long NowMs() {
@@ -171,11 +178,12 @@ void ReleaseButton(int button) {
 
 namespace {
 
+// Press and release go out together: a toolkit that runs a nested loop on
+// the press (a menu, a drag) must see the release without this thread's help.
 void ClickAtRoot(int rootX, int rootY, int button) {
     MovePointer(rootX, rootY);
     PumpIdle();
     PressButton(button);
-    PumpIdle();
     ReleaseButton(button);
     PumpIdle();
 }

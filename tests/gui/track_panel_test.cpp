@@ -1,0 +1,143 @@
+// The track panel: its buttons by player state and the delayed seek of its
+// slider, driven with the real pointer.
+#include <gtest/gtest.h>  // before the X headers, which define None
+
+#include <Xm/Form.h>
+#include <Xm/Scale.h>
+
+#include <memory>
+
+#include "globals.h"
+#include "gui_harness.h"
+#include "led_panel.h"
+#include "track_panel.h"
+
+namespace {
+
+class TrackPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, XmNwidth, 400, nullptr);
+        ledPanel = new LedPanel();
+        trackPanel = new TrackPanel();
+        trackPanel->Create(form);
+        XtRealizeWidget(topLevel);
+        ASSERT_TRUE(WaitViewable(trackPanel->slider));
+        engine.reset(new ScriptedEngine());
+        guiPlayerState = GUI_STOPPED;
+        guiInputState = GUI_INPUT_OPEN;
+    }
+
+    // The slider's scroll bar, where the pointer drags.
+    Widget Bar() { return XtNameToWidget(trackPanel->slider, "Scrollbar"); }
+
+    std::unique_ptr<ScriptedEngine> engine;
+};
+
+TEST_F(TrackPanelTest, PlayPauseFollowsThePlayerState) {
+    struct Case {
+        int state;
+        std::vector<int> codes;
+    } cases[] = {{GUI_PLAYING, {CV_MSG_COMMAND_PAUSE}},
+                 {GUI_PAUSED, {CV_MSG_COMMAND_PLAY}},
+                 {GUI_STOPPED, {CV_MSG_COMMAND_PLAY}},
+                 {GUI_NOT_READY, {}}};
+    for (const Case& c : cases) {
+        guiPlayerState = c.state;
+        trackPanel->UpdateButtons();
+        ClickWidget(trackPanel->playButton);
+        EXPECT_EQ(engine->DrainCodes(), c.codes) << "state " << c.state;
+    }
+}
+
+TEST_F(TrackPanelTest, PlayDoesNothingBeforeAnyInputWasReported) {
+    guiInputState = GUI_INPUT_NONE;
+    ClickWidget(trackPanel->playButton);
+    EXPECT_EQ(engine->DrainCodes(), std::vector<int>{});
+}
+
+TEST_F(TrackPanelTest, StopAndStartAreActiveOnlyWhilePlayingOrPaused) {
+    EXPECT_FALSE(XtIsSensitive(trackPanel->stopButton));
+    trackPanel->SeekToStart();  // stopped: nothing
+    EXPECT_EQ(engine->DrainCodes(), std::vector<int>{});
+    guiPlayerState = GUI_PAUSED;
+    trackPanel->UpdateButtons();
+    ASSERT_TRUE(XtIsSensitive(trackPanel->startButton));
+    ClickWidget(trackPanel->startButton);
+    ControlMessage m;
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_SEEK);
+    EXPECT_EQ(m.position.offset, 0u);
+    EXPECT_EQ(m.position.range, 300u);
+    ClickWidget(trackPanel->stopButton);
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_STOP);
+}
+
+TEST_F(TrackPanelTest, SetPositionSetsTheMaximumOnlyWhenTheRangeChanges) {
+    trackPanel->SetPosition(40, 100);
+    int value = 0, maximum = 0;
+    XtVaGetValues(trackPanel->slider, XmNvalue, &value, XmNmaximum, &maximum, nullptr);
+    EXPECT_EQ(value, 40);
+    EXPECT_EQ(maximum, 100);
+    trackPanel->SetPosition(150, 100);  // beyond the range: the maximum
+    XtVaGetValues(trackPanel->slider, XmNvalue, &value, nullptr);
+    EXPECT_EQ(value, 100);
+}
+
+TEST_F(TrackPanelTest, QuickDragSeeksOnceOnRelease) {
+    guiPlayerState = GUI_PLAYING;
+    int x, y;
+    WidgetRootPosition(Bar(), 4, 5, &x, &y);
+    MovePointer(x, y);
+    PumpIdle();
+    PressButton(1);
+    for (int dx = 10; dx <= 60; dx += 10) {
+        MovePointer(x + dx, y);
+        PumpIdle();
+    }
+    ASSERT_TRUE(PumpUntil([] { return trackPanel->dragState == 1; }, 1000));
+    ReleaseButton(1);
+    ControlMessage m;
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_SEEK);
+    EXPECT_GT(m.position.offset, 0u);
+    EXPECT_EQ(m.position.range, 300u);
+    PumpFor(700);  // the pending time-out was removed
+    EXPECT_EQ(engine->DrainCodes(), std::vector<int>{});
+    EXPECT_EQ(trackPanel->dragState, 0);
+}
+
+TEST_F(TrackPanelTest, DragHeldStillSeeksOnceAndResumesPlaying) {
+    guiPlayerState = GUI_PLAYING;
+    int x, y;
+    WidgetRootPosition(Bar(), 4, 5, &x, &y);
+    MovePointer(x, y);
+    PumpIdle();
+    PressButton(1);
+    MovePointer(x + 30, y);
+    MovePointer(x + 50, y);
+    ControlMessage m;
+    ASSERT_TRUE(engine->NextCommand(&m, 2000));  // 500 ms after the last movement
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_SEEK);
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_PLAY);
+    EXPECT_EQ(trackPanel->dragState, 2);
+    ReleaseButton(1);
+    EXPECT_EQ(engine->DrainCodes(300), std::vector<int>{});  // no second seek on release
+    EXPECT_EQ(trackPanel->dragState, 0);
+}
+
+TEST_F(TrackPanelTest, ClickInTheTroughSeeksAtOnce) {
+    Dimension width = 0;
+    XtVaGetValues(Bar(), XmNwidth, &width, nullptr);
+    ClickWidget(Bar(), 1, width - 5, 5);
+    ControlMessage m;
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_SEEK);
+    EXPECT_GT(m.position.offset, 0u);
+    EXPECT_EQ(engine->DrainCodes(), std::vector<int>{});
+}
+
+}  // namespace
