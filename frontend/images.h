@@ -25,8 +25,11 @@ extern GC sharedGC;
 extern XFontStruct* fixedFont;
 extern int lineHeight;  // fixedFont's ascent + descent + 4
 
-// Images, then the GC, the font and the line height. A failed image ends the
-// program ("XpmError: %s\n", status 1).
+// Called once, after the display and topLevel exist: CreatePixmaps, then InitGC.
 void InitGraphics();
+// Every image, in a fixed order, and the sizes of the measured ones. A failed
+// image ends the program ("XpmError: %s\n", status 1).
 void CreatePixmaps();
+// sharedGC (black on white, GXcopy) with the font "fixed", and lineHeight. A
+// server without that font ends the program with a message.
 void InitGC();

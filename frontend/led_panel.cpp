@@ -1,9 +1,257 @@
-// Placeholder until the LED panel is built.
 #include "led_panel.h"
-LedPanel::LedPanel() {}
+
+#include <Xm/DrawingA.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "drop_site.h"
+#include "globals.h"
+#include "playlist_panel.h"
+
+LedImageSizes LedBuiltinSizes() {
+    return {bigDigitsSize, bigColonSize, mediumDigitsSize, mediumColonSize, smallDigitsSize, kbpsLabelSize,
+            stateIconsSize};
+}
+
+LedLayout LedComputeLayout(int width, const LedImageSizes& s) {
+    const int wb = s.bigDigit.width, wbc = s.bigColon.width, wm = s.mediumDigit.width, wmc = s.mediumColon.width;
+    const int ws = s.smallDigit.width, wk = s.kbpsLabel.width, wst = s.stateIcon.width;
+    LedLayout layout;
+    layout.minimumWidth = 4 * wb + wbc + 4 * wm + wmc + 3 * ws + wk + wst + 33;
+    const int q = (width - layout.minimumWidth) / 4;
+    // The right edge of the total time, where the state icon's share starts.
+    const int timesEnd = 4 * wb + wbc + 16 + 4 * wm + wmc + 8;
+    layout.elapsedColonX = q + 2 * wb + wbc / 2 + 8;
+    layout.totalColonX = 2 * q + 4 * wb + wbc + 16 + 2 * wm + wmc / 2 + 4;
+    layout.stateIconX = (11 * q) / 4 + timesEnd - wst / 2;
+    layout.streamInfoX = 3 * q + timesEnd + wst;
+    return layout;
+}
+
+void LedTimeDigits(const unsigned char hms[3], unsigned totalSeconds, int elapsed[4], int total[4]) {
+    const unsigned minutes = 60u * hms[0] + hms[1], seconds = hms[2];
+    elapsed[0] = (minutes / 10) % 10;
+    elapsed[1] = minutes % 10;
+    elapsed[2] = (seconds / 10) % 10;
+    elapsed[3] = seconds % 10;
+    total[0] = (totalSeconds / 600) % 10;
+    total[1] = (totalSeconds / 60) % 10;
+    total[2] = (totalSeconds % 60) / 10;
+    total[3] = totalSeconds % 10;
+}
+
+void LedStreamDigits(unsigned frequency, unsigned bitrate, int khz[2], int kbps[3]) {
+    khz[0] = (frequency / 10000) % 10;
+    khz[1] = (frequency / 1000) % 10;
+    kbps[0] = (bitrate / 100) % 10;
+    kbps[1] = (bitrate / 10) % 10;
+    kbps[2] = bitrate % 10;
+}
+
+namespace {
+
+[[noreturn]] void InvalidState() {
+    fprintf(stderr, "[LED_PANEL] Invalid State.\n");
+    exit(1);
+}
+
+}  // namespace
+
+LedPanel::LedPanel()
+    : totalColonX(0), elapsedColonX(0), stateIconX(0), streamInfoX(0), drawingArea(nullptr), totalDigits(),
+      elapsedDigits(), khzDigits(), kbpsDigits(), mode(1), state(LED_STOPPED), sizes(LedBuiltinSizes()) {
+    minimumWidth = LedComputeLayout(0, sizes).minimumWidth;
+    width = minimumWidth;
+}
+
 LedPanel::~LedPanel() {}
-void LedPanel::Create(Widget) {}
-void LedPanel::SetTime(const unsigned char*, unsigned) {}
-void LedPanel::SetStreamInfo(unsigned, unsigned, int) {}
-void LedPanel::SetState(int) {}
-void LedPanel::SetTitle(MyString) {}
+
+void LedPanel::Create(Widget parent) {
+    const Dimension height = static_cast<Dimension>(lineHeight + 44);
+    drawingArea = XtVaCreateManagedWidget("drawing_area", xmDrawingAreaWidgetClass, parent, XmNwidth, 350,
+                                          XmNheight, height, nullptr);
+    XtAddCallback(drawingArea, XmNexposeCallback, ExposeResizeCallback, this);
+    XtAddCallback(drawingArea, XmNresizeCallback, ExposeResizeCallback, this);
+    RegisterDropSite(drawingArea, DropProc);
+    Layout(350, height);
+}
+
+void LedPanel::Layout(Dimension newWidth, Dimension height) {
+    width = newWidth;
+    // The anchors follow every width, the minimum one included.
+    LedLayout layout = LedComputeLayout(width, sizes);
+    elapsedColonX = layout.elapsedColonX;
+    totalColonX = layout.totalColonX;
+    stateIconX = layout.stateIconX;
+    streamInfoX = layout.streamInfoX;
+    Window window = DrawingWindow();
+    if (window != None) Draw(window, 0, 0, width, height);
+}
+
+Window LedPanel::DrawingWindow() {
+    return drawingArea != nullptr && XtIsRealized(drawingArea) ? XtWindow(drawingArea) : None;
+}
+
+void LedPanel::CopyImage(Window window, Pixmap image, const ImageSize& size, int x, int y) {
+    XCopyArea(display, image, window, sharedGC, 0, 0, size.width, size.height, x, y);
+}
+
+void LedPanel::DrawElapsedDigit(Window window, int i) {
+    const int wb = sizes.bigDigit.width, half = sizes.bigColon.width / 2;
+    const int x[4] = {elapsedColonX - 2 * wb - half - 8, elapsedColonX - wb - half - 4, elapsedColonX + half + 4,
+                      elapsedColonX + half + 8 + wb};
+    CopyImage(window, bigDigits[elapsedDigits[i]], sizes.bigDigit, x[i], 25 - static_cast<int>(sizes.bigDigit.height) / 2);
+}
+
+void LedPanel::DrawTotalDigit(Window window, int i) {
+    const int wm = sizes.mediumDigit.width, half = sizes.mediumColon.width / 2;
+    const int x[4] = {totalColonX - 2 * wm - half - 4, totalColonX - wm - half - 2, totalColonX + half + 2,
+                      totalColonX + half + 4 + wm};
+    CopyImage(window, mediumDigits[totalDigits[i]], sizes.mediumDigit, x[i],
+              30 - static_cast<int>(sizes.mediumDigit.height) / 2);
+}
+
+void LedPanel::DrawKhzDigit(Window window, int i) {
+    const int step = sizes.smallDigit.width + 3;
+    CopyImage(window, smallDigits[khzDigits[i]], sizes.smallDigit, streamInfoX + (i + 1) * step,
+              33 - static_cast<int>(sizes.smallDigit.height) / 2);
+}
+
+// The hundreds digit (i = 0) is blanked when it is 0.
+void LedPanel::DrawKbpsDigit(Window window, int i) {
+    const int step = sizes.smallDigit.width + 3, y = 20 - static_cast<int>(sizes.smallDigit.height) / 2;
+    if (i == 0 && kbpsDigits[0] == 0) {
+        XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
+        XFillRectangle(display, window, sharedGC, streamInfoX, y, sizes.smallDigit.width, sizes.smallDigit.height);
+        return;
+    }
+    CopyImage(window, smallDigits[kbpsDigits[i]], sizes.smallDigit, streamInfoX + i * step, y);
+}
+
+void LedPanel::DrawModeLabel(Window window) {
+    const bool mono = mode == 3;
+    const ImageSize& size = mono ? monoLabelSize : stereoLabelSize;
+    CopyImage(window, mono ? monoLabel : stereoLabel, size, totalColonX - static_cast<int>(size.width) / 2, 8);
+}
+
+void LedPanel::DrawStateIcon(Window window) {
+    if (state < 0 || state > 3) InvalidState();
+    CopyImage(window, stateIcons[state], sizes.stateIcon, stateIconX, 12);
+}
+
+// The title in white (the GC stays white); nothing for an empty title.
+void LedPanel::DrawTitleText(Window window) {
+    if (title.IsEmpty()) return;
+    XSetForeground(display, sharedGC, WhitePixelOfScreen(screen));
+    const size_t length = title.Length();
+    XDrawString(display, window, sharedGC, 5, fixedFont->ascent + 46, title.Text(),
+                length > INT_MAX ? INT_MAX : static_cast<int>(length));
+}
+
+void LedPanel::Draw(Window window, int x, int y, int w, int h) {
+    XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
+    XFillRectangle(display, window, sharedGC, x, y, w, h);
+    for (int i = 0; i < 4; i++) DrawElapsedDigit(window, i);
+    for (int i = 0; i < 4; i++) DrawTotalDigit(window, i);
+    for (int i = 0; i < 2; i++) DrawKhzDigit(window, i);
+    if (kbpsDigits[0] != 0) DrawKbpsDigit(window, 0);
+    for (int i = 1; i < 3; i++) DrawKbpsDigit(window, i);
+    DrawModeLabel(window);
+    DrawStateIcon(window);
+    CopyImage(window, bigColon, sizes.bigColon, elapsedColonX - static_cast<int>(sizes.bigColon.width) / 2,
+              25 - static_cast<int>(sizes.bigColon.height) / 2);
+    CopyImage(window, mediumColon, sizes.mediumColon, totalColonX - static_cast<int>(sizes.mediumColon.width) / 2,
+              30 - static_cast<int>(sizes.mediumColon.height) / 2);
+    const int step = sizes.smallDigit.width + 3;
+    CopyImage(window, khzLabel, khzLabelSize, streamInfoX + 3 * step, 33 - static_cast<int>(sizes.smallDigit.height) / 2);
+    CopyImage(window, kbpsLabel, kbpsLabelSize, streamInfoX + 3 * step, 20 - static_cast<int>(sizes.smallDigit.height) / 2);
+    DrawTitleText(window);
+}
+
+void LedPanel::SetTime(const unsigned char hms[3], unsigned totalSeconds) {
+    int elapsed[4], total[4];
+    LedTimeDigits(hms, totalSeconds, elapsed, total);
+    Window window = DrawingWindow();
+    for (int i = 0; i < 4; i++) {
+        if (elapsed[i] != elapsedDigits[i]) {
+            elapsedDigits[i] = elapsed[i];
+            if (window != None) DrawElapsedDigit(window, i);
+        }
+        if (total[i] != totalDigits[i]) {
+            totalDigits[i] = total[i];
+            if (window != None) DrawTotalDigit(window, i);
+        }
+    }
+}
+
+void LedPanel::SetStreamInfo(unsigned frequency, unsigned bitrate, int newMode) {
+    int khz[2], kbps[3];
+    LedStreamDigits(frequency, bitrate, khz, kbps);
+    Window window = DrawingWindow();
+    for (int i = 0; i < 2; i++) {
+        if (khz[i] == khzDigits[i]) continue;
+        khzDigits[i] = khz[i];
+        if (window != None) DrawKhzDigit(window, i);
+    }
+    for (int i = 0; i < 3; i++) {
+        if (kbps[i] == kbpsDigits[i]) continue;
+        kbpsDigits[i] = kbps[i];
+        if (window != None) DrawKbpsDigit(window, i);
+    }
+    mode = newMode;
+    if (window != None) DrawModeLabel(window);
+}
+
+void LedPanel::SetState(int newState) {
+    if (newState == state) return;
+    if (newState < 0 || newState > 3) InvalidState();
+    state = newState;
+    Window window = DrawingWindow();
+    if (window != None) DrawStateIcon(window);
+}
+
+void LedPanel::SetTitle(MyString newTitle) {
+    title = newTitle == "-" ? MyString("Standard Input") : newTitle;
+    Window window = DrawingWindow();
+    if (window == None) return;
+    XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
+    XFillRectangle(display, window, sharedGC, 0, 44, width, lineHeight);
+    DrawTitleText(window);
+    MyString shellTitle = title.IsEmpty() ? MyString("Ostrel") : MyString("Ostrel - ") + title;
+    XtVaSetValues(topLevel, XmNtitle, shellTitle.Text(), nullptr);
+}
+
+void LedPanel::ExposeResizeCallback(Widget w, XtPointer client, XtPointer call) {
+    auto* panel = static_cast<LedPanel*>(client);
+    auto* area = static_cast<XmDrawingAreaCallbackStruct*>(call);
+    if (area->reason == XmCR_EXPOSE) {
+        const XExposeEvent& expose = area->event->xexpose;
+        panel->Draw(area->window, expose.x, expose.y, expose.width, expose.height);
+    } else if (area->reason == XmCR_RESIZE) {
+        Dimension width = 0, height = 0;
+        XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, nullptr);
+        panel->Layout(width, height);
+    }
+}
+
+void LedPanel::DropProc(Widget w, XtPointer, XtPointer call) {
+    XtPointer userData = nullptr;
+    XtVaGetValues(w, XmNuserData, &userData, nullptr);
+    HandleDrop(call, userData, TransferProc);
+}
+
+void LedPanel::TransferProc(Widget w, XtPointer, Atom*, Atom* type, XtPointer value, unsigned long* length, int*) {
+    const int target = DropTargetIndex(XtDisplayOfObject(w), *type);
+    if (target == DROP_CATEGORY || target == DROP_ALBUM) {
+        playlistPanel->Clear();
+        AddDroppedText(&playlistPanel->playlist, target, value, *length);
+    } else if (target == DROP_TITLE) {
+        const int shown = *length > INT_MAX ? INT_MAX : static_cast<int>(*length);
+        printf("I received %d bytes:\n%.*s\n", shown, shown, value != nullptr ? static_cast<char*>(value) : "");
+        fflush(stdout);
+    }
+    XtFree(static_cast<char*>(value));
+}

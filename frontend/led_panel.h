@@ -7,17 +7,36 @@
 
 #include <Xm/Xm.h>
 
+#include "images.h"
 #include "mystring.h"
 #include "panel_stack.h"
 
 enum { LED_PAUSED = 0, LED_PLAYING = 1, LED_SEEKING = 2, LED_STOPPED = 3 };
 
-// Anchors of the layout for a drawing-area width (plain arithmetic).
+// Sizes of the images whose places the layout computes.
+struct LedImageSizes {
+    ImageSize bigDigit, bigColon, mediumDigit, mediumColon, smallDigit, kbpsLabel, stateIcon;
+};
+// Those of the built-in images, as InitGraphics measured them.
+LedImageSizes LedBuiltinSizes();
+
+// Anchors of the layout for a drawing-area width (plain arithmetic): the
+// centres of the elapsed and total colons, the left edges of the state icon
+// and of the kbps hundreds digit, and the width that holds everything with no
+// extra spacing. Widths below that minimum give anchors further left.
 struct LedLayout {
     int minimumWidth;
     int elapsedColonX, totalColonX, stateIconX, streamInfoX;
 };
-LedLayout LedComputeLayout(int width);
+LedLayout LedComputeLayout(int width, const LedImageSizes& sizes);
+
+// Digits shown for the elapsed time (hours, minutes, seconds) and the total
+// seconds, each as minutes tens, minutes units, seconds tens, seconds units;
+// minutes beyond 99 keep their last two digits.
+void LedTimeDigits(const unsigned char hms[3], unsigned totalSeconds, int elapsed[4], int total[4]);
+// Digits shown for a frequency in Hz (tens and units of kHz) and a bit rate in
+// kbps (hundreds, tens, units; the last three digits).
+void LedStreamDigits(unsigned frequency, unsigned bitrate, int khz[2], int kbps[3]);
 
 class LedPanel : public PanelObject {
 public:
@@ -25,11 +44,18 @@ public:
     ~LedPanel() override;
     void Create(Widget parent) override;
 
+    // Takes a new size of the drawing area: new anchors, and a full redraw
+    // once the area has a window.
     void Layout(Dimension width, Dimension height);
+    // Redraws everything; (x, y, w, h) is the part of `window` filled black first.
     void Draw(Window window, int x, int y, int w, int h);
+    // The setters store the new values and, once the area has a window, draw
+    // the images that changed. A state outside 0 to 3 ends the program.
     void SetTime(const unsigned char hms[3], unsigned totalSeconds);
     void SetStreamInfo(unsigned frequency, unsigned bitrate, int mode);
     void SetState(int state);
+    // "-" is shown as "Standard Input"; with a window the row is redrawn and
+    // the shell's title becomes "Ostrel - " + title ("Ostrel" when empty).
     void SetTitle(MyString title);
     Widget GetDrawingArea() { return drawingArea; }
 
@@ -52,4 +78,18 @@ public:
     int mode;
     int state;
     MyString title;
+
+private:
+    // The drawing area's window, or None before it is realized.
+    Window DrawingWindow();
+    void CopyImage(Window window, Pixmap image, const ImageSize& size, int x, int y);
+    void DrawElapsedDigit(Window window, int i);
+    void DrawTotalDigit(Window window, int i);
+    void DrawKhzDigit(Window window, int i);
+    void DrawKbpsDigit(Window window, int i);
+    void DrawModeLabel(Window window);
+    void DrawStateIcon(Window window);
+    void DrawTitleText(Window window);
+
+    LedImageSizes sizes;
 };

@@ -42,22 +42,18 @@ void FlushInput() {
 
 }  // namespace
 
-namespace {
-
-// Runs `argv` in a child that the kernel stops when this process ends.
-pid_t SpawnTiedToProcess(const char* const argv[], int keepFd) {
+pid_t SpawnTiedToProcess(const char* const argv[], int keepFd, int outFd) {
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid != 0) return pid;
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);
+    if (outFd >= 0) dup2(outFd, 1);
     for (int fd = 3; fd < 1024; fd++)
         if (fd != keepFd) close(fd);
     execvp(argv[0], const_cast<char* const*>(argv));
     _exit(127);
 }
-
-}  // namespace
 
 bool StartPrivateDisplay() {
     static bool started = false;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <X11/Intrinsic.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -21,6 +22,11 @@ bool StartPrivateDisplay();
 
 // Starts a window manager (openbox) on the display; it ends with the process.
 bool StartWindowManager();
+
+// Runs `argv` (a program on PATH, or a path) in a child that the kernel stops
+// when this process ends; descriptors from 3 on are closed but `keepFd`, and
+// standard output goes to `outFd` when that is not -1.
+pid_t SpawnTiedToProcess(const char* const argv[], int keepFd = -1, int outFd = -1);
 
 // StartPrivateDisplay, then initialises the toolkit as start-up does
 // (appContext, topLevel, display, screen) and the built-in images. False (and
