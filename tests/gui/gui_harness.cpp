@@ -23,11 +23,6 @@
 namespace {
 
 Display* inputDisplay = nullptr;  // the XTEST connection
-
-// A death test must not share the parent's X connection: it re-runs the test.
-struct DeathTestStyle {
-    DeathTestStyle() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-} deathTestStyle;
 char appName[] = "ostrel";
 
 long NowMs() {
@@ -109,6 +104,10 @@ bool StartWindowManager() {
 }
 
 bool GuiInit() {
+    // A death test must not share the parent's X connection: it re-runs the
+    // test. (Set here, not by a static constructor, which may run before the
+    // flag itself is constructed and leak what it assigned.)
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     if (!StartPrivateDisplay()) return false;
     static String fallback[] = {(String) "*background:      grey", (String) "*foreground:      black",
                                 (String) "*text.background: whitesmoke", nullptr};

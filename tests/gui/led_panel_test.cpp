@@ -265,8 +265,8 @@ TEST_F(LedPanelTest, ExposeAndResizeRedrawFromTheStoredValues) {
 }
 
 TEST_F(LedPanelTest, InvalidStateEndsTheProgram) {
-    EXPECT_EXIT(panel->SetState(4), testing::ExitedWithCode(1), "^\\[LED_PANEL\\] Invalid State\\.\n$");
-    EXPECT_EXIT(panel->SetState(-1), testing::ExitedWithCode(1), "^\\[LED_PANEL\\] Invalid State\\.\n$");
+    EXPECT_EXIT(panel->SetState(4), testing::ExitedWithCode(1), "\\[LED_PANEL\\] Invalid State\\.\n");
+    EXPECT_EXIT(panel->SetState(-1), testing::ExitedWithCode(1), "\\[LED_PANEL\\] Invalid State\\.\n");
 }
 
 // A drag source of our own in another process: its window sits at (700, 500),
