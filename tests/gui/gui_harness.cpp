@@ -161,8 +161,8 @@ void MovePointer(int rootX, int rootY) {
     FlushInput();
 }
 
-void PressButton(int button) {
-    XTestFakeButtonEvent(inputDisplay, button, True, CurrentTime);
+void PressButton(int button, unsigned long delayMs) {
+    XTestFakeButtonEvent(inputDisplay, button, True, delayMs);
     FlushInput();
 }
 
@@ -222,6 +222,11 @@ void PressKey(const char* keysym, const std::vector<const char*>& modifiers) {
         XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, XStringToKeysym(*it)), False, CurrentTime);
     FlushInput();
     PumpIdle();
+}
+
+void HoldKey(const char* keysym, bool down) {
+    XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, XStringToKeysym(keysym)), down, CurrentTime);
+    FlushInput();
 }
 
 void TypeText(const char* text) {

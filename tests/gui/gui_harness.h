@@ -47,10 +47,14 @@ void ClickWidget(Widget w, int button = 1, int x = -1, int y = -1);
 // Real pointer input on a window of any client (the centre when x < 0).
 void ClickWindow(Window window, int button = 1, int x = -1, int y = -1);
 void MovePointer(int rootX, int rootY);
-void PressButton(int button);
+// The server handles the press delayMs after the previous input (spaced presses
+// are not double clicks).
+void PressButton(int button, unsigned long delayMs = 0);
 void ReleaseButton(int button);
 // Real key input: a key sym name ("Return", "q"), with modifier key names held ("Alt_L").
 void PressKey(const char* keysym, const std::vector<const char*>& modifiers = {});
+// Holds (down) or lets go of one key, such as a modifier around a click.
+void HoldKey(const char* keysym, bool down);
 // Types text into the focused window.
 void TypeText(const char* text);
 
