@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control.drv/control_pipe.h"
 #include "errors.h"
 
 const char* const control_message_names[CV_MSG_LAST + 1] = {
@@ -195,7 +194,7 @@ struct ItemValue {
     const char* text;
 };
 
-const int max_items = 5;
+const int max_items = CONTROL_MESSAGE_MAX_ITEMS;
 const int max_pack_items = 16;
 const int max_body = 0xFFFF;
 
@@ -602,12 +601,19 @@ int message_print(const ControlMessage* message)
     return printf("%s\n", text);
 }
 
-namespace {
-
-// Fills `message` for `code` from values in the code's field order (integers,
-// or strings cast to intptr_t).
-void fill_message(ControlMessage* message, int code, const intptr_t* values)
+const char* message_format(int code)
 {
+    return code >= 1 && code <= CV_MSG_LAST ? layouts[code].format : "";
+}
+
+void message_fill(ControlMessage* message, int code, const intptr_t* given)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS];
+    memcpy(values, given, sizeof values);
+    if (code == CV_MSG_SET_OUTPUT_VOLUME || code == CV_MSG_NOTIFY_OUTPUT_VOLUME) {
+        values[0] = given[2];
+        values[2] = given[0];
+    }
     memset(message, 0, sizeof *message);
     message->code = code;
     if (code < 1 || code > CV_MSG_LAST)
@@ -622,71 +628,4 @@ void fill_message(ControlMessage* message, int code, const intptr_t* values)
         case 'c': { const char* t = reinterpret_cast<const char*>(values[i]); memcpy(field, &t, sizeof t); break; }
         }
     }
-}
-
-bool volume_order(int code)
-{
-    return code == CV_MSG_SET_OUTPUT_VOLUME || code == CV_MSG_NOTIFY_OUTPUT_VOLUME;
-}
-
-int send_values(ControlChannel* channel, int code, intptr_t* values)
-{
-    if (volume_order(code)) {
-        intptr_t balance = values[0];
-        values[0] = values[2];
-        values[2] = balance;
-    }
-    ControlMessage message;
-    fill_message(&message, code, values);
-    return control_message_send_formated(channel, &message);
-}
-
-}  // namespace
-
-int control_message_send(ControlChannel* channel, int code, ...)
-{
-    intptr_t values[max_items] = {};
-    if (code >= 1 && code <= CV_MSG_LAST) {
-        va_list ap;
-        va_start(ap, code);
-        const char* format = layouts[code].format;
-        for (int i = 0; format[i]; i++) {
-            if (format[i] == 'c')
-                values[i] = reinterpret_cast<intptr_t>(va_arg(ap, const char*));
-            else
-                values[i] = va_arg(ap, int);
-        }
-        va_end(ap);
-    }
-    return send_values(channel, code, values);
-}
-
-int control_message_send_0(ControlChannel* channel, int code)
-{
-    intptr_t values[max_items] = {};
-    return send_values(channel, code, values);
-}
-
-int control_message_send_1(ControlChannel* channel, int code, intptr_t a)
-{
-    intptr_t values[max_items] = {a};
-    return send_values(channel, code, values);
-}
-
-int control_message_send_2(ControlChannel* channel, int code, intptr_t a, intptr_t b)
-{
-    intptr_t values[max_items] = {a, b};
-    return send_values(channel, code, values);
-}
-
-int control_message_send_3(ControlChannel* channel, int code, intptr_t a, intptr_t b, intptr_t c)
-{
-    intptr_t values[max_items] = {a, b, c};
-    return send_values(channel, code, values);
-}
-
-int control_message_send_4(ControlChannel* channel, int code, intptr_t a, intptr_t b, intptr_t c, intptr_t d)
-{
-    intptr_t values[max_items] = {a, b, c, d};
-    return send_values(channel, code, values);
 }

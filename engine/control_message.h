@@ -191,6 +191,18 @@ int message_encode(const ControlMessage* message, unsigned char* buffer, int siz
 // CV_ERROR_INTERNAL for a body that does not match the code's item format.
 int message_decode(ControlMessage* message, const unsigned char* bytes);
 
+enum { CONTROL_MESSAGE_MAX_ITEMS = 5 };  // the most fields a message has
+
+// The item tags of the code's fields in order ('b', 's', 'l', 'c'); "" for a
+// code outside 1 to CV_MSG_LAST.
+const char* message_format(int code);
+
+// Fills `message` for `code` from CONTROL_MESSAGE_MAX_ITEMS values in the
+// order control_message_send takes them (integers, or strings cast to
+// intptr_t; SET_OUTPUT_VOLUME and NOTIFY_OUTPUT_VOLUME take balance, level,
+// master). The strings are not copied.
+void message_fill(ControlMessage* message, int code, const intptr_t* values);
+
 // Writes the one-line debug text of `message` ("MSG command play", ...) into
 // buffer, cut to `size` bytes with its NUL. Returns the length of the full text.
 int message_to_string(char* buffer, size_t size, const ControlMessage* message);

@@ -8,6 +8,12 @@
 #include "decoder_internal.h"
 #include "errors.h"
 
+// The frame reader's source: the decoder's open input.
+static int decoder_source_read(void* user, void* buffer, int n)
+{
+    return decoder_input_read(static_cast<Decoder*>(user), buffer, n);
+}
+
 int decoder_new(Decoder** out)
 {
     Decoder* decoder = static_cast<Decoder*>(calloc(1, sizeof(Decoder)));
@@ -32,14 +38,15 @@ int decoder_new(Decoder** out)
 
     DecoderWork* work = decoder->internal;
     work->bitstream = bitstream_new();
-    if (work->bitstream && bitstream_init(work->bitstream, decoder) < 0) {
+    MpegSource source = {decoder, decoder_source_read, &decoder->input->position};
+    if (work->bitstream && bitstream_init(work->bitstream, source) < 0) {
         bitstream_free(work->bitstream);
         free(work->bitstream);
         work->bitstream = nullptr;
     }
     work->synth[0] = synth_new();
     work->synth[1] = synth_new();
-    work->layer = layer_state_new(decoder);
+    work->layer = layer_state_new(&work->guard);
     if (!work->bitstream || !work->synth[0] || !work->synth[1] || !work->layer) {
         decoder_delete(decoder);
         *out = nullptr;
@@ -334,14 +341,14 @@ static int channel_mask(int channels)
 static int decoder_guarded_frame(Decoder* decoder, int mask)
 {
     DecoderWork* work = decoder->internal;
-    if (setjmp(work->frame_guard) != 0) {
-        work->guard_armed = 0;
+    if (setjmp(work->guard.target) != 0) {
+        work->guard.armed = 0;
         return CV_ERROR_INVALID_FRAME;
     }
-    work->guard_armed = 1;
+    work->guard.armed = 1;
     int result = mpeg_decode_frame(work->bitstream, work->synth[0], work->synth[1], mask, work->layer,
-                                   decoder->pcm, decoder->input, decoder);
-    work->guard_armed = 0;
+                                   decoder->pcm, decoder->input);
+    work->guard.armed = 0;
     return result;
 }
 
@@ -428,7 +435,7 @@ int decoder_update_status(Decoder* decoder)
     DecoderStatus* status = decoder->status;
     DecoderInput* input = decoder->input;
     StreamInfo info = status->info;
-    mpeg_header_stream_info(reinterpret_cast<const MpegHeader*>(decoder->internal->layer), &info);
+    mpeg_header_stream_info(&decoder->internal->layer->header, &info);
     status->info.changed = 0;
     if (info.level != status->info.level || info.layer != status->info.layer ||
         info.bitrate != status->info.bitrate || info.frequency != status->info.frequency ||
@@ -453,8 +460,5 @@ int decoder_update_status(Decoder* decoder)
 
 void decoder_abort_frame(Decoder* decoder)
 {
-    DecoderWork* work = decoder->internal;
-    if (!work->guard_armed)
-        abort();
-    longjmp(work->frame_guard, 1);
+    frame_guard_abort(&decoder->internal->guard);
 }

@@ -10,8 +10,10 @@
 // message "internal error" and a detail, and gives CV_ERROR_INTERNAL.
 #pragma once
 
-#include <csetjmp>
 #include <cstdint>
+
+#include "frame_guard.h"
+#include "mpeg_header.h"
 
 struct Decoder;
 
@@ -212,15 +214,6 @@ typedef int (*OutputModuleRegisterFunction)(OutputModule* table);
 // ---------------------------------------------------------------------------
 // Decoder data.
 
-struct StreamInfo {
-    int changed;    // 1 when the values differ from those of the previous frame
-    int level;      // 1 MPEG-1, 2 MPEG-2
-    int layer;      // 1 to 3
-    int bitrate;    // kbit/s
-    int frequency;  // Hz
-    int mode;       // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-};
-
 enum { INPUT_CAN_SEEK = 0x1 };
 
 struct DecoderInput {
@@ -283,8 +276,7 @@ struct DecoderWork {
     int reserved;           // always 0; its address goes to every new_device
     InputModuleNode* inputs;    // registry heads, newest first
     OutputModuleNode* outputs;
-    jmp_buf frame_guard;    // target of decoder_abort_frame while a frame decodes
-    int guard_armed;        // 1 while frame_guard is a valid target
+    FrameGuard guard;       // where a frame abandoned on corrupt data leaves to
     int audio_seen;         // 1 once the open input gave a frame (or was sought into)
 };
 

@@ -1,34 +1,13 @@
 // The per-frame driver: reads the next frame, routes the decoded channels to
 // the synthesis filters by the output's channel mask, runs the layer decoder
 // and records the frame's PCM layout.
-#include <stdlib.h>
+#include <stddef.h>
 
-#include "decoder.h"
 #include "decoder_frame.h"
-#include "layer_state.h"
-
-LayerState* layer_state_new(Decoder* decoder)
-{
-    LayerState* state = (LayerState*)calloc(1, sizeof(LayerState));
-    if (state)
-        state->decoder = decoder;
-    return state;
-}
-
-void layer_state_free(LayerState* state)
-{
-    free(state);
-}
-
-void layer_state_reset(LayerState* state)
-{
-    layer3_reset(state);
-}
 
 int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int channel_mask,
-                      LayerState* layer, PcmBuffer* pcm, DecoderInput* input, Decoder* decoder)
+                      LayerState* layer, PcmBuffer* pcm, DecoderInput* input)
 {
-    (void)decoder;
     MpegHeader* h = &layer->header;
     int r = bitstream_next_frame(bs, h);
     if (r != 0)

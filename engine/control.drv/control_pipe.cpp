@@ -2,13 +2,14 @@
 
 #include <cassert>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include "errors.h"
-#include "player.h"
 
 ControlChannel* control_channel_open(int read_fd, int write_fd, int pid)
 {
@@ -28,70 +29,6 @@ ControlChannel* control_channel_open(int read_fd, int write_fd, int pid)
     channel->read_fd = read_fd;
     channel->write_fd = write_fd;
     return channel;
-}
-
-// Closes every descriptor of the process except 0, 1, 2, a and b (a != b,
-// both above 2): the engine child keeps nothing of the front end (its X
-// connection above all), so that a dead front end's window goes at once.
-static void control_close_inherited(int a, int b)
-{
-    int keep[2] = {a < b ? a : b, a < b ? b : a};
-    unsigned from = 3;
-    for (int k : keep) {
-        if (static_cast<unsigned>(k) > from)
-            close_range(from, static_cast<unsigned>(k) - 1, 0);
-        from = static_cast<unsigned>(k) + 1;
-    }
-    close_range(from, ~0u, 0);
-}
-
-int control_create(ControlChannel** out)
-{
-    *out = nullptr;
-    int commands[2], notifications[2];
-    if (pipe(commands) < 0)
-        return CV_ERROR_PIPE_FAILED;
-    if (pipe(notifications) < 0) {
-        close(commands[0]);
-        close(commands[1]);
-        return CV_ERROR_PIPE_FAILED;
-    }
-    ControlChannel* channel = control_channel_open(-1, -1, 0);
-    if (!channel) {
-        close(commands[0]); close(commands[1]);
-        close(notifications[0]); close(notifications[1]);
-        return CV_ERROR_OUT_OF_MEMORY;
-    }
-    *out = channel;
-
-    // Output buffered so far must not be written a second time by the child.
-    fflush(nullptr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(commands[0]); close(commands[1]);
-        close(notifications[0]); close(notifications[1]);
-        return CV_ERROR_FORK_FAILED;
-    }
-    if (pid == 0) {
-        channel->pid = 0;
-        channel->read_fd = commands[0];
-        channel->write_fd = notifications[1];
-        control_close_inherited(commands[0], notifications[1]);
-        if (nice(-20) < 0) {
-            // An unprivileged user keeps the normal priority.
-        }
-        int status = player_main(channel);
-        // The front end's exit handlers and static destructors are not the
-        // engine's to run: only the engine's own output is flushed.
-        fflush(nullptr);
-        _exit(status);
-    }
-    channel->pid = pid;
-    channel->read_fd = notifications[0];
-    channel->write_fd = commands[1];
-    close(notifications[1]);
-    close(commands[0]);
-    return 0;
 }
 
 int control_message_send_formated(ControlChannel* channel, const ControlMessage* message)
@@ -135,6 +72,60 @@ int control_message_send_formated(ControlChannel* channel, const ControlMessage*
     if (buffer != stack_buffer)
         free(buffer);
     return result;
+}
+
+// Fills a message from values in field order and sends it.
+static int send_values(ControlChannel* channel, int code, const intptr_t* values)
+{
+    ControlMessage message;
+    message_fill(&message, code, values);
+    return control_message_send_formated(channel, &message);
+}
+
+int control_message_send(ControlChannel* channel, int code, ...)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {};
+    const char* format = message_format(code);
+    va_list ap;
+    va_start(ap, code);
+    for (int i = 0; format[i]; i++) {
+        if (format[i] == 'c')
+            values[i] = reinterpret_cast<intptr_t>(va_arg(ap, const char*));
+        else
+            values[i] = va_arg(ap, int);
+    }
+    va_end(ap);
+    return send_values(channel, code, values);
+}
+
+int control_message_send_0(ControlChannel* channel, int code)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {};
+    return send_values(channel, code, values);
+}
+
+int control_message_send_1(ControlChannel* channel, int code, intptr_t a)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {a};
+    return send_values(channel, code, values);
+}
+
+int control_message_send_2(ControlChannel* channel, int code, intptr_t a, intptr_t b)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {a, b};
+    return send_values(channel, code, values);
+}
+
+int control_message_send_3(ControlChannel* channel, int code, intptr_t a, intptr_t b, intptr_t c)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {a, b, c};
+    return send_values(channel, code, values);
+}
+
+int control_message_send_4(ControlChannel* channel, int code, intptr_t a, intptr_t b, intptr_t c, intptr_t d)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {a, b, c, d};
+    return send_values(channel, code, values);
 }
 
 namespace {

@@ -21,7 +21,7 @@ class Bits {
 public:
     explicit Bits(const std::string& bits)
     {
-        EXPECT_EQ(bitstream_init(&bs, nullptr), 0);
+        EXPECT_EQ(bitstream_init(&bs, MpegSource{}), 0);
         for (size_t i = 0; i < bits.size(); i++)
             if (bits[i] == '1')
                 bs.words[i / 32] |= 0x80000000u >> (i % 32);

@@ -437,7 +437,7 @@ TEST_F(DecoderPlayTest, CorruptFrameIsSkippedAndPlayGoesOn)
     EXPECT_EQ(results[5], CV_ERROR_INVALID_FRAME);
     EXPECT_EQ(results.back(), CV_ERROR_INPUT_END);
     EXPECT_EQ(fake_output.writes.size(), results.size() - 2);  // all but the corrupt frame and the end
-    EXPECT_EQ(decoder->internal->guard_armed, 0);
+    EXPECT_EQ(decoder->internal->guard.armed, 0);
 }
 
 TEST_F(DecoderPlayTest, CorruptFirstFrameLeavesTheFormatToTheFirstWrittenOne)

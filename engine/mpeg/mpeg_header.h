@@ -19,7 +19,15 @@ struct MpegHeader {
     int emphasis;
 };
 
-struct StreamInfo;  // decoder.h
+// What the user is shown of a stream: the values of one frame's header.
+struct StreamInfo {
+    int changed;    // 1 when the values differ from those of the previous frame
+    int level;      // 1 MPEG-1, 2 MPEG-2
+    int layer;      // 1 to 3
+    int bitrate;    // kbit/s
+    int frequency;  // Hz
+    int mode;       // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+};
 
 
 // kbit/s by id, 3 - layer code (Layer I, II, III) and bitrate_index.

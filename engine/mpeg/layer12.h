@@ -46,21 +46,19 @@ struct Layer2State {
     unsigned char stale[2][32];      // 1: the column of samples may hold values of an earlier frame
 };
 
-// The Layer I/II part of the layer state: the joint-stereo bound and, overlaid,
-// the state of the frame's layer. Rewritten by every frame.
+// The Layer I/II part of the layer state: the joint-stereo bound and the
+// state of each layer. Rewritten by every frame.
 struct Layer12State {
     int bound;  // (mode_extension + 1) x 4 in joint stereo, else 0
     int layer2_stale_known;  // 0 when layer2.stale means nothing (no Layer II frame since a Layer I one)
-    union {
-        Layer1State layer1;
-        Layer2State layer2;
-    };
+    Layer1State layer1;
+    Layer2State layer2;
 };
 
 // Decodes the Layer I frame whose header is in `state` and whose body the frame
 // reader holds, and runs 12 synthesis steps per filter. `left` and `right` may
 // be NULL; the same filter twice asks for the mix (L + R) / 2 of a two-channel
-// frame. Abandons corrupt frames through decoder_abort_frame.
+// frame. Abandons corrupt frames through the state's frame guard.
 void layer1_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right);
 // The reading stages of layer1_decode.
 void layer1_read_allocation(BitStream* bs, LayerState* state);

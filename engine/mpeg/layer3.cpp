@@ -6,7 +6,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "decoder.h"
+#include "errors.h"
 #include "layer_state.h"
 #include "tables/layer3_tables.h"
 
@@ -76,14 +76,14 @@ static void read_granule_side_info(BitStream* bs, LayerState* state, GranuleInfo
     l3->main_data_bits += gi->part2_3_length;
     gi->big_values = (int)bitstream_get_bits(bs, 9);
     if (gi->big_values > 288)
-        decoder_abort_frame(state->decoder);
+        frame_guard_abort(state->guard);
     gi->global_gain = (int)bitstream_get_bits(bs, 8);
     gi->scalefac_compress = (int)bitstream_get_bits(bs, mpeg1 ? 4 : 9);
     gi->window_switching_flag = (int)bitstream_get_bits(bs, 1);
     if (gi->window_switching_flag) {
         gi->block_type = (int)bitstream_get_bits(bs, 2);
         if (gi->block_type == 0)
-            decoder_abort_frame(state->decoder);
+            frame_guard_abort(state->guard);
         gi->mixed_block_flag = (int)bitstream_get_bits(bs, 1);
         gi->table_select[0] = (int)bitstream_get_bits(bs, 5);
         gi->table_select[1] = (int)bitstream_get_bits(bs, 5);
@@ -350,7 +350,7 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
             const int step = cur.step;
             for (int i = 0; i < n; i += 2) {
                 if (bc.next > last_word)
-                    decoder_abort_frame(state->decoder);
+                    frame_guard_abort(state->guard);
                 bc.refill();
                 int leaf = decode_code(bc, lookup, tree);
                 bc.refill();
@@ -371,7 +371,7 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
     const int16_t* tree = count1_trees[gi->count1table_select];
     while (line + 4 <= 576 && bc.position() < end) {
         if (bc.next > last_word)
-            decoder_abort_frame(state->decoder);
+            frame_guard_abort(state->guard);
         bc.refill();
         int leaf = decode_code(bc, huffman_lookup.entry[table], tree);
         if (cur.left >= 4) {

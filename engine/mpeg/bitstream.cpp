@@ -3,12 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "decoder.h"
 #include "errors.h"
-
-// Zeroed words behind the word buffer: a corrupt granule may read a few bits
-// past the main data before the Layer III decoder notices (see layer3.cpp).
-enum { GUARD_WORDS = 16 };
 
 static const unsigned int bit_masks[17] = {
     0x0,    0x1,    0x3,    0x7,    0xF,    0x1F,   0x3F,   0x7F,   0xFF,
@@ -20,10 +15,10 @@ BitStream* bitstream_new(void)
     return (BitStream*)calloc(1, sizeof(BitStream));
 }
 
-int bitstream_init(BitStream* bs, Decoder* decoder)
+int bitstream_init(BitStream* bs, MpegSource source)
 {
-    bs->decoder = decoder;
-    bs->words = (unsigned int*)calloc(BITSTREAM_WORD_BYTES / 4 + GUARD_WORDS, 4);
+    bs->source = source;
+    bs->words = (unsigned int*)calloc(BITSTREAM_WORD_BYTES / 4 + BITSTREAM_GUARD_WORDS, 4);
     bs->ring = (unsigned char*)calloc(BITSTREAM_RING_BYTES, 1);
     bs->cursor = bs->words;
     bs->bits_left = 32;
@@ -71,10 +66,15 @@ void bitstream_drop_lookahead(BitStream* bs)
     bs->search_resume = 0;
 }
 
+static int bitstream_input(BitStream* bs, void* buffer, int n)
+{
+    return bs->source.read(bs->source.user, buffer, n);
+}
+
 // True once this bitstream_next_frame has passed over its share of the input.
 static bool search_over_budget(const BitStream* bs)
 {
-    return bs->decoder->input->position - bs->search_start > BITSTREAM_SEARCH_LIMIT;
+    return *bs->source.position - bs->search_start > BITSTREAM_SEARCH_LIMIT;
 }
 
 static unsigned int header_word(const unsigned char* b)
@@ -107,7 +107,7 @@ static int search_header(BitStream* bs, MpegHeader* header)
             if (search_over_budget(bs))
                 return CV_ERROR_INVALID_FRAME;
             unsigned char b[4];
-            int r = decoder_input_read(bs->decoder, b, 4);
+            int r = bitstream_input(bs, b, 4);
             if (r < 0)
                 return r;
             word = header_word(b);
@@ -119,7 +119,7 @@ static int search_header(BitStream* bs, MpegHeader* header)
                 return CV_ERROR_INVALID_FRAME;
             }
             unsigned char c;
-            int r = decoder_input_read(bs->decoder, &c, 1);
+            int r = bitstream_input(bs, &c, 1);
             if (r < 0)
                 return r;
             word = word << 8 | c;
@@ -144,7 +144,7 @@ int bitstream_read_frame_body(BitStream* bs, const MpegHeader* h)
         if (!h->protection_bit)
             side_bytes += 2;
         if (bs->read_state == BITSTREAM_BODY) {
-            r = decoder_input_read(bs->decoder, bs->words, side_bytes);
+            r = bitstream_input(bs, bs->words, side_bytes);
             if (r < 0)
                 return r;
             swap_words(bs, side_bytes);
@@ -155,14 +155,14 @@ int bitstream_read_frame_body(BitStream* bs, const MpegHeader* h)
         if (bs->read_state == BITSTREAM_MAIN_DATA) {
             bs->frame_start = bs->write_pos;
             if (bs->write_pos + main_bytes < ring_end) {
-                r = decoder_input_read(bs->decoder, bs->write_pos, main_bytes);
+                r = bitstream_input(bs, bs->write_pos, main_bytes);
                 if (r < 0)
                     return r;
                 bs->write_pos += main_bytes;
             } else {
                 int first = (int)(ring_end - bs->write_pos);
                 if (first > 0) {
-                    r = decoder_input_read(bs->decoder, bs->write_pos, first);
+                    r = bitstream_input(bs, bs->write_pos, first);
                     if (r < 0)
                         return r;
                 }
@@ -172,14 +172,14 @@ int bitstream_read_frame_body(BitStream* bs, const MpegHeader* h)
         if (bs->read_state == BITSTREAM_MAIN_DATA_WRAPPED) {
             int rest = main_bytes - (int)(ring_end - bs->frame_start);
             if (rest > 0) {
-                r = decoder_input_read(bs->decoder, bs->ring, rest);
+                r = bitstream_input(bs, bs->ring, rest);
                 if (r < 0)
                     return r;
             }
             bs->write_pos = bs->ring + rest;
         }
     } else {
-        r = decoder_input_read(bs->decoder, bs->words, body);
+        r = bitstream_input(bs, bs->words, body);
         if (r < 0)
             return r;
         swap_words(bs, body);
@@ -210,7 +210,7 @@ int bitstream_read_frame(BitStream* bs, MpegHeader* header)
         bs->read_state = BITSTREAM_LOOKAHEAD;
     }
     unsigned char b[4];
-    r = decoder_input_read(bs->decoder, b, 4);
+    r = bitstream_input(bs, b, 4);
     if (r < 0) {
         bs->lookahead_valid = 0;
         // Data still on its way: try the look-ahead again next time. An input
@@ -235,7 +235,7 @@ int bitstream_read_frame(BitStream* bs, MpegHeader* header)
 
 int bitstream_next_frame(BitStream* bs, MpegHeader* header)
 {
-    bs->search_start = bs->decoder->input->position;
+    bs->search_start = *bs->source.position;
     int r;
     do {
         r = bitstream_read_frame(bs, header);

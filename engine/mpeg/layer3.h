@@ -6,8 +6,8 @@
 
 #include "bitstream.h"
 #include "synth.h"
+#include "tables/layer3_tables.h"
 
-struct Decoder;
 struct LayerState;
 
 // Side information and scale factors of one granule of one channel.
@@ -53,18 +53,6 @@ struct Layer3State {
     ChannelBlock channel[2];
 };
 
-// One scale factor band: first line, width and the position of its first line
-// in `xr` (start for long bands, 3 x start + window for short band-windows).
-struct ScaleFactorBand {
-    short start;
-    short width;
-    short position;
-};
-
-// Band tables by id (0 MPEG-2, 1 MPEG-1) and sampling_frequency; each ends
-// with a record whose start is -1.
-extern const ScaleFactorBand sfb_long_table[2][3][23];
-extern const ScaleFactorBand sfb_short_table[2][3][40];
 // ISO 11172-3 Table 3-B.6 pre-emphasis, and 22 zeros.
 extern const int pretab[2][22];
 

@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 
-#include "decoder.h"
 
 // ISO 11172-3 Table 2.4.2.3 (bitrate_index) for MPEG-1 and ISO 13818-3
 // Table 2.4.2.3 for the low sampling frequencies; index 0 (free format) and 15

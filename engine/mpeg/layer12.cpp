@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "bitstream.h"
-#include "decoder.h"
+#include "errors.h"
 #include "layer_state.h"
 #include "mpeg_header.h"
 #include "synth.h"
@@ -24,7 +24,7 @@ static void require_bits(BitStream* bs, const LayerState* state, int bits)
     const MpegHeader* h = &state->header;
     int frame_bytes = h->layer == 3 ? layer1_frame_size(h) : layer2_frame_size(h);
     if (bitstream_tell(bs) + bits > (frame_bytes - 4) * 8)
-        decoder_abort_frame(state->decoder);
+        frame_guard_abort(state->guard);
 }
 
 // The reading stages' bit reader: the bit stream's cursor held in a 64-bit
@@ -113,7 +113,7 @@ void layer1_read_allocation(BitStream* bs, LayerState* state)
         for (int ch = 0; ch < nch; ch++) {
             int a = (int)frame_bits_get(&r, 4);
             if (a == 15)
-                decoder_abort_frame(state->decoder);
+                frame_guard_abort(state->guard);
             sub[sb].allocation[ch] = a;
         }
         if (nch == 1)
@@ -122,7 +122,7 @@ void layer1_read_allocation(BitStream* bs, LayerState* state)
     for (int sb = split; sb < 32; sb++) {
         int a = (int)frame_bits_get(&r, 4);
         if (a == 15)
-            decoder_abort_frame(state->decoder);
+            frame_guard_abort(state->guard);
         sub[sb].allocation[0] = sub[sb].allocation[1] = a;
     }
     frame_bits_end(&r, bs);
@@ -148,7 +148,7 @@ void layer1_read_scalefactors(BitStream* bs, LayerState* state)
                 continue;
             int s = (int)frame_bits_get(&r, 6);
             if (s == 63)
-                decoder_abort_frame(state->decoder);
+                frame_guard_abort(state->guard);
             sub[sb].scale[ch] = scalefactor_table[s];
         }
     }
@@ -239,7 +239,7 @@ void layer1_synthesize(LayerState* state, SynthFilter* left, SynthFilter* right)
 void layer1_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right)
 {
     const MpegHeader* h = &state->header;
-    state->layer12.layer2_stale_known = 0;  // the Layer I part overlays the Layer II one
+    state->layer12.layer2_stale_known = 0;  // the next Layer II frame clears every column
     state->layer12.bound = h->mode == 1 ? (h->mode_extension + 1) * 4 : 0;
     layer1_read_allocation(bs, state);
     layer1_read_scalefactors(bs, state);
@@ -267,7 +267,7 @@ void layer2_select_table(LayerState* state)
             index = index == 4 || index == 5 ? 1 : index - 4;
         // The frame reader admits no other combination; a header from elsewhere may.
         if (index < 0 || index > 10 || h->sampling_frequency < 0 || h->sampling_frequency > 2)
-            decoder_abort_frame(state->decoder);
+            frame_guard_abort(state->guard);
         int sblimit = layer2_sblimit_table[h->sampling_frequency][index];
         table = &layer2_alloc_tables[sblimit == 27   ? LAYER2_TABLE_B2A
                                      : sblimit == 30 ? LAYER2_TABLE_B2B
@@ -281,7 +281,7 @@ void layer2_select_table(LayerState* state)
         l2->subband[sb].row = table->rows[sb];
     state->layer12.bound = h->mode == 1 ? (h->mode_extension + 1) * 4 : 0;
     if (state->layer12.bound > l2->sblimit)
-        decoder_abort_frame(state->decoder);
+        frame_guard_abort(state->guard);
 }
 
 void layer2_read_allocation(BitStream* bs, LayerState* state)

@@ -1,7 +1,5 @@
 #include "cpu_features.h"
 
-#include "synth.h"
-
 // Whether the processor can run the AVX paths; never in a build without the
 // vector paths.
 static bool cpu_has_avx()

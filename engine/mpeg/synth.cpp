@@ -74,12 +74,10 @@ inline int16_t round_clip(float v)
     if (v <= -32768.0f)
         return -32768;
     // Adding 1.5 x 2^23 leaves the rounded integer in the low mantissa bits.
-    union {
-        float f;
-        int32_t i;
-    } u;
-    u.f = v + 12582912.0f;
-    return (int16_t)(u.i - 0x4B400000);
+    float biased = v + 12582912.0f;
+    int32_t bits;
+    memcpy(&bits, &biased, sizeof bits);
+    return (int16_t)(bits - 0x4B400000);
 }
 #endif
 
@@ -112,11 +110,14 @@ SynthFilter* synth_new(void)
     SynthFilter* f = (SynthFilter*)calloc(1, sizeof(SynthFilter));
     if (!f)
         return NULL;
-    f->buffers[0] = (float*)calloc(SYNTH_BUFFER_FLOATS, sizeof(float));
-    f->buffers[1] = (float*)calloc(SYNTH_BUFFER_FLOATS, sizeof(float));
-    if (!f->buffers[0] || !f->buffers[1]) {
-        synth_free(f);
-        return NULL;
+    // The windowing reads the rows with aligned vector loads.
+    for (float*& buffer : f->buffers) {
+        buffer = (float*)aligned_alloc(SYNTH_BUFFER_ALIGNMENT, SYNTH_BUFFER_FLOATS * sizeof(float));
+        if (!buffer) {
+            synth_free(f);
+            return NULL;
+        }
+        memset(buffer, 0, SYNTH_BUFFER_FLOATS * sizeof(float));
     }
     f->current = f->buffers[0];
     f->stride = 1;

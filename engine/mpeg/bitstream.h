@@ -6,7 +6,14 @@
 
 #include "mpeg_header.h"
 
-struct Decoder;
+// Where the frame reader's bytes come from.
+struct MpegSource {
+    void* user;
+    // Reads exactly n bytes into buffer: 0, CV_ERROR_INPUT_END at the end of
+    // the input, or another negative code (CV_ERROR_TIMEOUT: try again later).
+    int (*read)(void* user, void* buffer, int n);
+    const unsigned* position;  // byte offset of the input's next byte
+};
 
 enum {
     BITSTREAM_WORD_BYTES = 2048,  // largest frame body or Layer III main data
@@ -15,6 +22,9 @@ enum {
     // beyond them it gives up for this call, so that a player polling commands
     // between frames stays responsive on an input of garbage.
     BITSTREAM_SEARCH_LIMIT = 65536,
+    // Zeroed words behind the word buffer: a corrupt granule may read a few
+    // words past its main data before the Layer III decoder notices.
+    BITSTREAM_GUARD_WORDS = 16,
 };
 
 // Reader states (BitStream::read_state).
@@ -27,7 +37,7 @@ enum {
 };
 
 struct BitStream {
-    Decoder* decoder;           // whose open input is read (decoder_input_read)
+    MpegSource source;          // where the bytes come from
     unsigned int* words;        // BITSTREAM_WORD_BYTES, frame body or main data
     unsigned int* cursor;       // current word in `words`
     unsigned char* ring;        // BITSTREAM_RING_BYTES of Layer III main data
@@ -47,8 +57,9 @@ struct BitStream {
 // A zeroed record for bitstream_init (free it with free() after bitstream_free);
 // NULL when out of memory.
 BitStream* bitstream_new(void);
-// Allocates the buffers and sets the reader to search; 0 or CV_ERROR_OUT_OF_MEMORY.
-int bitstream_init(BitStream* bs, Decoder* decoder);
+// Allocates the buffers, binds the reader to `source` and sets it to search;
+// 0 or CV_ERROR_OUT_OF_MEMORY.
+int bitstream_init(BitStream* bs, MpegSource source);
 // Frees both buffers (NULL-safe) and clears the pointers.
 void bitstream_free(BitStream* bs);
 // Back to the header search with an empty reservoir and no look-ahead.

@@ -6,24 +6,20 @@
 
 #include <stdint.h>
 
-// The hot loops use SSE2 vectors where the target has them, the matrixing and
-// windowing AVX ones where the processor has them (cpu_features.h); OSTREL_NO_SIMD
-// selects the plain C++ versions (same results within rounding).
-#if defined(__SSE2__) && !defined(OSTREL_NO_SIMD)
-#define OSTREL_SSE2 1
-#else
-#define OSTREL_SSE2 0
-#endif
+#include "cpu_features.h"
 
 enum {
     SYNTH_ROWS = 17,
     SYNTH_COLUMNS = 16,
     SYNTH_BUFFER_FLOATS = SYNTH_ROWS * SYNTH_COLUMNS,  // 272
+    SYNTH_BUFFER_ALIGNMENT = 32,  // bytes: the history halves suit aligned AVX loads
 };
+static_assert(SYNTH_BUFFER_FLOATS * sizeof(float) % SYNTH_BUFFER_ALIGNMENT == 0,
+              "aligned_alloc wants a multiple of the alignment");
 
 // One output channel's synthesis filter.
 struct SynthFilter {
-    float* buffers[2];      // history halves A and B, row r column c at 16r + c
+    float* buffers[2];      // history halves A and B, row r column c at 16r + c (SYNTH_BUFFER_ALIGNMENT)
     float* current;         // A with an even `offset`, B with an odd one
     const float* subbands;  // 32 subband samples of the next step, set by the layer decoder
     int offset;             // column written by the next step, 0..15
