@@ -31,11 +31,13 @@ protected:
         if (!GuiInit()) GTEST_SKIP() << "no X display";
         Widget form = XtVaCreateWidget("form", xmFormWidgetClass, topLevel, nullptr);
         stack = new PanelStack(topLevel);
+        panelStack = stack;
         menu = XmCreatePulldownMenu(form, (char*)"menu", nullptr, 0);
         const char* names[] = {"Menu", "Audio control", "Playlist", "Radio", "Infos", "Track"};
         const Dimension heights[] = {30, 60, 100, 40, 50, 35};
         for (int i = 0; i < 6; i++) {
-            Widget frame = stack->AddPanel(form, names[i], new BlockPanel(heights[i]));
+            panels[i] = new BlockPanel(heights[i]);  // panels live as long as the process, as in the player
+            Widget frame = stack->AddPanel(form, names[i], panels[i]);
             frames.push_back(frame);
         }
         stack->SetStretchPanel(frames[2]);
@@ -62,7 +64,8 @@ protected:
         return sum;
     }
 
-    PanelStack* stack = nullptr;
+    static inline PanelObject* panels[6];
+    static inline PanelStack* stack = nullptr;
     Widget menu = nullptr;
     std::vector<Widget> frames;
     std::vector<PanelInfo*> info;
@@ -114,7 +117,6 @@ TEST_F(PanelStackTest, ToggleInAMenuHidesThePanelAndKeepsItsOtherTogglesInStep) 
 }
 
 TEST_F(PanelStackTest, PopupOpensOnlyWithButtonThree) {
-    panelStack = stack;
     Widget inner = XtNameToWidget(frames[1], "block");
     CreatePanelPopup(frames[1], inner);
     Widget popup = XtNameToWidget(frames[1], "*popup");
