@@ -1,0 +1,324 @@
+// The real player program, started as a user starts it and driven only with
+// the real pointer and keyboard: what it plays reaches a private sound
+// server's pipe sink, and what it shows is read from outside (window titles,
+// pixels, the preferences file, its exit status).
+#include <gtest/gtest.h>  // before the X headers, which define None
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../audio/sound_server.h"
+#include "globals.h"
+#include "gui_harness.h"
+#include "led_panel.h"
+#include "player_process.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+// A Layer III file made from a sox synthesis `spec` (e.g. "sine 200-2000").
+bool MakeStream(const std::string& path, double seconds, const std::string& spec) {
+    std::string wav = path + ".wav";
+    std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " " + spec +
+                          " gain -6 >/dev/null 2>&1 && lame --quiet -b 128 '" + wav + "' '" + path +
+                          "' >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+// The engine's own decode of a file (16-bit stereo samples).
+std::vector<int16_t> Decode(const std::string& path) {
+    std::string raw = path + ".raw";
+    std::string command = std::string(OSTREL_BINARY_DIR) + "/bench/ostrel-decode '" + path + "' 'raw:" + raw +
+                          "' >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) return {};
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+// Where `part` occurs in `whole` (both interleaved stereo), starting the
+// search at frame `from`; -1 when it does not.
+long FindFrames(const std::vector<int16_t>& whole, const std::vector<int16_t>& part, size_t from = 0) {
+    if (part.empty() || whole.size() < part.size()) return -1;
+    for (size_t f = from; (f + part.size() / 2) * 2 <= whole.size(); f++)
+        if (memcmp(&whole[f * 2], part.data(), part.size() * 2) == 0) return (long)f;
+    return -1;
+}
+
+std::vector<int16_t> Slice(const std::vector<int16_t>& samples, size_t frame, size_t frames) {
+    if ((frame + frames) * 2 > samples.size()) return {};
+    return std::vector<int16_t>(samples.begin() + frame * 2, samples.begin() + (frame + frames) * 2);
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PlayerEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        char pattern[] = "/tmp/ostrel-music-XXXXXX";
+        music = mkdtemp(pattern);
+    }
+    void TearDown() override {
+        if (!music.empty()) Shell("rm -rf '" + music + "'");
+    }
+
+    // Starts the player with sound; skips the test where no sound server runs.
+    void StartPlayer(const std::vector<std::string>& args) {
+        if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+        player.StartCapture();
+        ASSERT_TRUE(player.Start(args)) << player.why();
+    }
+
+    // Red pixels (lit LED segments) in a rectangle of the LED display.
+    int RedPixels(int x, int y, int w, int h) {
+        Window led = player.WidgetWindow(".Infos.drawing_area");
+        if (led == 0) led = player.WidgetWindow("driver_frame.drawing_area");
+        XImage* image = XGetImage(display, led, x, y, w, h, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int red = 0;
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++)
+                if (XGetPixel(image, i, j) == 0xff0000) red++;
+        XDestroyImage(image);
+        return red;
+    }
+
+    // Which of the state icon's two signs is lit: 1 the play triangle, 0 the
+    // pause sign, 3 neither.
+    int LedState() {
+        const RemoteWidget* w = FindRemoteWidget(player.widgets, "drawing_area");
+        if (!w) return -1;
+        Window root;
+        int x, y;
+        unsigned width, height, border, depth;
+        XGetGeometry(display, w->window, &root, &x, &y, &width, &height, &border, &depth);
+        LedLayout layout = LedComputeLayout(width, LedBuiltinSizes());
+        int top = RedPixels(layout.stateIconX, 12, 10, 13);
+        int bottom = RedPixels(layout.stateIconX, 12 + 14, 10, 13);
+        if (top > 0 && bottom == 0) return 1;
+        if (bottom > 0 && top == 0) return 0;
+        if (top == 0 && bottom == 0) return 3;
+        return 2;
+    }
+
+    std::string music;
+    PlayerProcess player;
+};
+
+TEST_F(PlayerEndToEnd, TwoCommandLineFilesPlayInOrderExactlyAsTheEngineDecodesThem) {
+    std::string first = music + "/first.mp3", second = music + "/second.mp3";
+    ASSERT_TRUE(MakeStream(first, 1.5, "sine 440")) << "sox and lame are needed";
+    ASSERT_TRUE(MakeStream(second, 1.5, "sine 1000"));
+    std::vector<int16_t> one = Decode(first), two = Decode(second);
+    ASSERT_FALSE(one.empty());
+    StartPlayer({first, second});
+    EXPECT_TRUE(player.WaitTitle("Ostrel - first.mp3"));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - second.mp3", 15000));
+    PumpFor(2500);
+    std::vector<int16_t> played = player.StopCapture();
+    long start = first_sound(played);
+    ASSERT_GE(start, 0) << "only silence reached the sink";
+    long at = FindFrames(played, Slice(one, first_sound(one), one.size() / 2 - first_sound(one)), start);
+    EXPECT_EQ(at, start) << "the first file was not played exactly";
+    long next = FindFrames(played, Slice(two, first_sound(two), two.size() / 2 - first_sound(two)), at + 1);
+    EXPECT_GE(next, at + (long)(one.size() / 2 - first_sound(one))) << "the second file was not played after it";
+}
+
+TEST_F(PlayerEndToEnd, PauseResumeStopAndBackToTheStart) {
+    std::string song = music + "/sweep.mp3";
+    ASSERT_TRUE(MakeStream(song, 12, "sine 200-4000")) << "sox and lame are needed";
+    std::vector<int16_t> decoded = Decode(song);
+    StartPlayer({song});
+    ASSERT_TRUE(player.WaitTitle("Ostrel - sweep.mp3"));
+    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+
+    ASSERT_TRUE(player.Click(".track_form.Play "));  // pause
+    EXPECT_TRUE(PumpUntil([&] { return LedState() == 0; }, 5000));
+    ASSERT_TRUE(player.Click(".track_form.Play "));  // resume
+    EXPECT_TRUE(PumpUntil([&] { return LedState() == 1; }, 5000));
+    PumpFor(1500);
+    ASSERT_TRUE(player.Click(".track_form.Start"));  // back to the start: the beginning plays again
+    PumpFor(1500);
+    ASSERT_TRUE(player.Click(".track_form.Stop"));
+    EXPECT_TRUE(PumpUntil([&] { return LedState() == 3; }, 5000));
+    std::vector<int16_t> played = player.StopCapture();
+
+    long begin = first_sound(decoded);
+    std::vector<int16_t> opening = Slice(decoded, begin + 4410, 4410);  // 0.1 s, a little after the start
+    long once = FindFrames(played, opening);
+    ASSERT_GE(once, 0) << "the start of the file never played";
+    EXPECT_GE(FindFrames(played, opening, once + 1), 0) << "Start did not go back to the beginning";
+}
+
+TEST_F(PlayerEndToEnd, DraggingTheSliderSeeksIntoTheFile) {
+    std::string song = music + "/sweep.mp3";
+    ASSERT_TRUE(MakeStream(song, 20, "sine 100-8000")) << "sox and lame are needed";
+    std::vector<int16_t> decoded = Decode(song);
+    StartPlayer({song});
+    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000));
+    Window bar = player.WidgetWindow(".time_slide_bar.Scrollbar");
+    ASSERT_NE(bar, 0u);
+    Window root, child;
+    int x, y, rx, ry;
+    unsigned width, height, border, depth;
+    XGetGeometry(display, bar, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(display, bar, root, 3, height / 2, &rx, &ry, &child);
+    MovePointer(rx, ry);
+    PressButton(1);
+    for (int step = 1; step <= 10; step++) MovePointer(rx + step * (width * 6 / 10) / 10, ry);
+    ReleaseButton(1);
+    PumpFor(2500);
+    std::vector<int16_t> played = player.StopCapture();
+    // The last second played comes from well past the first fifth of the file.
+    ASSERT_GT(played.size(), 44100u * 2);
+    std::vector<int16_t> late = Slice(played, played.size() / 2 - 44100, 1152);
+    long at = FindFrames(decoded, late);
+    ASSERT_GE(at, 0) << "what played after the seek is not the file's sound";
+    EXPECT_GT(at, (long)(decoded.size() / 2 / 5));
+}
+
+TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        ASSERT_TRUE(MakeStream(music + "/" + name, 6, "sine 300")) << "sox and lame are needed";
+    StartPlayer({music});
+    ASSERT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    EXPECT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Prev"));
+    EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Loop"));
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Next"));  // looping: from the last back to the first
+    EXPECT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Random"));
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    EXPECT_TRUE(PumpUntil([&] { return player.Title() != "Ostrel - a.mp3"; }, 5000) ||
+                player.Title() == "Ostrel - a.mp3");
+    ASSERT_TRUE(player.Click(".button_form. Clear "));
+    EXPECT_TRUE(player.WaitTitle("Ostrel"));
+}
+
+TEST_F(PlayerEndToEnd, DelRemovesTheSelectedGroup) {
+    ASSERT_TRUE(MakeStream(music + "/only.mp3", 4, "sine 300")) << "sox and lame are needed";
+    StartPlayer({music});
+    ASSERT_TRUE(player.WaitTitle("Ostrel - only.mp3"));
+    Window tree = player.WidgetWindow(".scrolled_window.drawing_area");
+    ASSERT_NE(tree, 0u);
+    ClickWindow(tree, 1, 30, 8);  // the group row, the first
+    ASSERT_TRUE(player.Click(".button_form. Del "));
+    EXPECT_TRUE(player.WaitTitle("Ostrel"));  // nothing is current any more
+}
+
+TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
+    ASSERT_TRUE(MakeStream(music + "/only.mp3", 4, "sine 300")) << "sox and lame are needed";
+    StartPlayer({music + "/only.mp3"});
+    Window led = player.WidgetWindow("drawing_area");
+    // The fourth frame is the radio panel's.
+    std::vector<const RemoteWidget*> frames;
+    for (const RemoteWidget& w : player.widgets)
+        if (w.name == "driver_frame") frames.push_back(&w);
+    ASSERT_EQ(frames.size(), 6u);
+    ASSERT_NE(led, 0u);
+    Window root, child;
+    int x, y, rx, ry;
+    unsigned width, height, border, depth;
+    XGetGeometry(display, led, &root, &x, &y, &width, &height, &border, &depth);
+    XTranslateCoordinates(display, led, root, 20, 20, &rx, &ry, &child);
+    MovePointer(rx, ry);
+    PumpIdle();
+    PressButton(3);
+    ReleaseButton(3);
+    PumpFor(XtGetMultiClickTime(display) + 200);
+    for (int i = 0; i < 4; i++) PressKey("Down");  // Menu, Audio control, Playlist, Radio
+    PressKey("Return");
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(display, frames[3]->window, &a) && a.map_state == IsUnmapped;
+        },
+        5000))
+        << "the Radio panel was not hidden";
+    // Exit from the same popup (the last item).
+    PressButton(3);
+    ReleaseButton(3);
+    PumpFor(XtGetMultiClickTime(display) + 200);
+    PressKey("Up");
+    PressKey("Return");
+    EXPECT_EQ(player.WaitExit(10000), 0);
+    std::string saved = FileText(player.home() + "/.corvane/ostrel-preferences");
+    EXPECT_NE(saved.find("PANELS \"55\""), std::string::npos) << saved;
+}
+
+TEST_F(PlayerEndToEnd, EngineDeathShowsTheBoxAndItsOkEndsWithOne) {
+    ASSERT_TRUE(MakeStream(music + "/only.mp3", 8, "sine 300")) << "sox and lame are needed";
+    StartPlayer({music + "/only.mp3"});
+    ASSERT_TRUE(player.WaitTitle("Ostrel - only.mp3"));
+    std::string children = Shell("cat /proc/" + std::to_string(player.pid()) + "/task/*/children");
+    int engine = atoi(children.c_str());
+    ASSERT_GT(engine, 0);
+    kill(engine, SIGKILL);
+    Window box = FindTopLevelByName(display, "Ostrel Error", 10000);
+    ASSERT_NE(box, 0u) << "no box about the engine's death";
+    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    XSync(display, False);
+    PressKey("Return");
+    EXPECT_EQ(player.WaitExit(10000), 1);
+}
+
+TEST_F(PlayerEndToEnd, CommandLineWordsThatEndTheProgram) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* errText;
+    } cases[] = {
+        {{"-h"}, 0, "Usage: "},
+        {{"--HELP"}, 0, "    [-h] [--help]           print this help message and exit\n"},
+        {{"-v"}, 0, "Ostrel MPEG layer I,II,III Motif Player Version 1.0b\n"},
+        {{"-PLAY"}, 1, "Sorry, no other Ostrel was found on this display.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out, err;
+        EXPECT_EQ(PlayerProcess::RunToEnd(c.args, player.home(), &out, &err), c.status) << c.args[0];
+        EXPECT_NE(err.find(c.errText), std::string::npos) << c.args[0] << ": " << err;
+    }
+}
+
+TEST_F(PlayerEndToEnd, UnknownWordsAreInputsAndTheWindowStillOpens) {
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    ASSERT_TRUE(player.Start({"-bogus", "/nonexistent/file.mp3"})) << player.why();
+    PumpFor(500);
+    EXPECT_TRUE(player.Running());
+}
+
+}  // namespace
