@@ -137,7 +137,7 @@ static void decoder_set_timecode(DecoderStatus* status, float seconds)
 
 int decoder_input_open(Decoder* decoder)
 {
-    int result = decoder_input_check_state(decoder, 0);
+    int result = decoder_input_check_state(decoder, DECODER_CLOSED);
     if (result < 0)
         return result;
     DecoderInput* input = decoder->input;
@@ -155,7 +155,7 @@ int decoder_input_open(Decoder* decoder)
     DecoderStatus* status = decoder->status;
     status->info = StreamInfo{};
     bitstream_reset(decoder->internal->bitstream);
-    input->state = 1;
+    input->state = DECODER_OPEN;
     decoder_reset_frame_history(decoder);
     status->reserved = 0;
     status->fraction = 0.0f;
@@ -178,7 +178,7 @@ int decoder_input_open(Decoder* decoder)
 
 int decoder_input_close(Decoder* decoder)
 {
-    int result = decoder_input_check_state(decoder, 1);
+    int result = decoder_input_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     DecoderInput* input = decoder->input;
@@ -186,13 +186,13 @@ int decoder_input_close(Decoder* decoder)
     input->size = 0;
     input->duration = 0;
     input->caps = 0;
-    input->state = 0;
+    input->state = DECODER_CLOSED;
     return input->module->close(input->device);
 }
 
 int decoder_input_read(Decoder* decoder, void* buffer, int n)
 {
-    int result = decoder_input_check_state(decoder, 1);
+    int result = decoder_input_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     if (!buffer || n < 0)
@@ -211,7 +211,7 @@ int decoder_input_read(Decoder* decoder, void* buffer, int n)
 
 int decoder_input_seek(Decoder* decoder, float fraction)
 {
-    int result = decoder_input_check_state(decoder, 1);
+    int result = decoder_input_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     DecoderInput* input = decoder->input;
@@ -235,7 +235,7 @@ int decoder_input_seek(Decoder* decoder, float fraction)
 
 int decoder_output_open(Decoder* decoder)
 {
-    int result = decoder_output_check_state(decoder, 0);
+    int result = decoder_output_check_state(decoder, DECODER_CLOSED);
     if (result < 0)
         return result;
     DecoderOutput* output = decoder->output;
@@ -250,18 +250,18 @@ int decoder_output_open(Decoder* decoder)
     pcm->sample_rate = 0;
     synth_reset(decoder->internal->synth[0]);
     synth_reset(decoder->internal->synth[1]);
-    output->state = 1;
+    output->state = DECODER_OPEN;
     output->caps = decoder_output_get_caps(decoder);
     return 0;
 }
 
 int decoder_output_close(Decoder* decoder)
 {
-    int result = decoder_output_check_state(decoder, 1);
+    int result = decoder_output_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     DecoderOutput* output = decoder->output;
-    output->state = 0;
+    output->state = DECODER_CLOSED;
     return output->module->close(output->device);
 }
 
@@ -271,14 +271,14 @@ int decoder_output_write(Decoder* decoder, void* samples, int byte_count, int by
     if (!decoder)
         return CV_ERROR_INVALID_PARAMETERS;
     DecoderOutput* output = decoder->output;
-    if (output->state != 1 || !output->module || !output->device)
+    if (output->state != DECODER_OPEN || !output->module || !output->device)
         return CV_ERROR_INTERNAL;
     return output->module->write(output->device, samples, byte_count, bytes_per_sample, stereo, sample_rate);
 }
 
 int decoder_output_set_control(Decoder* decoder, OutputControl* control, int flags)
 {
-    int result = decoder_output_check_state(decoder, 1);
+    int result = decoder_output_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     DecoderOutput* output = decoder->output;
@@ -289,7 +289,7 @@ int decoder_output_set_control(Decoder* decoder, OutputControl* control, int fla
 
 int decoder_output_get_control(Decoder* decoder, OutputControl* control, int flags)
 {
-    int result = decoder_output_check_state(decoder, 1);
+    int result = decoder_output_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     if (!control)
@@ -310,7 +310,7 @@ int decoder_output_get_control(Decoder* decoder, OutputControl* control, int fla
 
 int decoder_output_get_caps(Decoder* decoder)
 {
-    int result = decoder_output_check_state(decoder, 1);
+    int result = decoder_output_check_state(decoder, DECODER_OPEN);
     if (result < 0)
         return result;
     DecoderOutput* output = decoder->output;
@@ -357,9 +357,9 @@ int decoder_play(Decoder* decoder)
     if (!decoder)
         return CV_ERROR_INVALID_PARAMETERS;
     DecoderOutput* output = decoder->output;
-    if (output->state != 1)
+    if (output->state != DECODER_OPEN)
         return decoder_internal_error(decoder, "output not open");
-    if (decoder->input->state != 1)
+    if (decoder->input->state != DECODER_OPEN)
         return decoder_internal_error(decoder, "input not open");
 
     PcmBuffer* pcm = decoder->pcm;
@@ -412,7 +412,7 @@ int decoder_play(Decoder* decoder)
         flags |= OUTPUT_CONTROL_SAMPLE_RATE;
     if (flags) {
         pcm->changed = 1;
-        if (output->module->set_control && output->state == 1) {
+        if (output->module->set_control && output->state == DECODER_OPEN) {
             OutputControl control{};
             control.bytes_per_sample = pcm->bytes_per_sample;
             control.sample_rate = pcm->sample_rate;
@@ -421,7 +421,7 @@ int decoder_play(Decoder* decoder)
         }
     }
     decoder->internal->audio_seen = 1;
-    if (output->state == 1 && output->module->write(output->device, pcm->samples, pcm->size,
+    if (output->state == DECODER_OPEN && output->module->write(output->device, pcm->samples, pcm->size,
                                                     pcm->bytes_per_sample, pcm->stereo, pcm->sample_rate) < 0)
         return CV_ERROR_WRITE_FAILED;
     decoder_update_status(decoder);

@@ -216,8 +216,14 @@ typedef int (*OutputModuleRegisterFunction)(OutputModule* table);
 
 enum { INPUT_CAN_SEEK = 0x1 };
 
+// The state of the decoder's input and output.
+enum {
+    DECODER_CLOSED = 0,
+    DECODER_OPEN = 1,
+};
+
 struct DecoderInput {
-    int state;          // 0 closed, 1 open
+    int state;          // DECODER_CLOSED or DECODER_OPEN
     int caps;           // INPUT_CAN_SEEK
     unsigned position;  // byte offset of the next byte to read
     unsigned size;      // bytes; 0 = unknown
@@ -228,7 +234,7 @@ struct DecoderInput {
 };
 
 struct DecoderOutput {
-    int state;     // 0 closed, 1 open
+    int state;     // DECODER_CLOSED or DECODER_OPEN
     int channels;  // OUTPUT_CHANNELS_*; set by the engine process
     int caps;      // OUTPUT_CAPS_* read at open
     void* device;
@@ -352,8 +358,8 @@ int decoder_output_select(Decoder* decoder, const char* name, int id);
 int decoder_input_delete(Decoder* decoder);
 int decoder_output_delete(Decoder* decoder);
 
-// 0 when a module and a device are present and the state (0 closed, 1 open)
-// equals `wanted`; else the "internal error" report and CV_ERROR_INTERNAL.
+// 0 when a module and a device are present and the state (DECODER_CLOSED or
+// DECODER_OPEN) equals `wanted`; else the "internal error" report and CV_ERROR_INTERNAL.
 int decoder_input_check_state(Decoder* decoder, int wanted);
 int decoder_output_check_state(Decoder* decoder, int wanted);
 

@@ -271,11 +271,11 @@ static int side_delete(Decoder* decoder, Side* side, const SideTexts& texts)
     if (!side->module)
         return decoder_internal_error(decoder, texts.null_module);
     if (side->device) {
-        if (side->state == 1)
+        if (side->state == DECODER_OPEN)
             side->module->close(side->device);
         side->module->delete_device(side->device);
     }
-    side->state = 0;
+    side->state = DECODER_CLOSED;
     side->module = nullptr;
     side->device = nullptr;
     return 0;

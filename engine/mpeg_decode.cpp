@@ -17,7 +17,7 @@ int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int 
     SynthFilter* lf = NULL;
     SynthFilter* rf = NULL;
     int16_t* samples = pcm->samples;
-    if (h->mode == 3) {
+    if (mpeg_header_channels(h) == 1) {
         lf = left;
         pcm->stereo = 0;
     } else if (channel_mask & CHANNEL_MASK_MIX) {
@@ -44,21 +44,18 @@ int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int 
         rf->stride = stride;
     }
 
-    int size;
     switch (h->layer) {
-    case 3:
+    case MPEG_LAYER_I:
         layer1_decode(bs, layer, lf, rf);
-        size = 384;
         break;
-    case 2:
+    case MPEG_LAYER_II:
         layer2_decode(bs, layer, lf, rf);
-        size = 1152;
         break;
     default:
         layer3_decode(bs, layer, lf, rf);
-        size = h->id ? 1152 : 576;
         break;
     }
+    int size = mpeg_header_samples(h);
     pcm->size = pcm->stereo ? 2 * size : size;
 
     int byte_rate = 125 * mpeg_header_kbps(h);

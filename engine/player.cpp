@@ -46,12 +46,12 @@ static void player_set_state(Player* player, int state)
 
 static bool input_open(const Player* player)
 {
-    return player->decoder->input->state == 1;
+    return player->decoder->input->state == DECODER_OPEN;
 }
 
 static bool output_open(const Player* player)
 {
-    return player->decoder->output->state == 1;
+    return player->decoder->output->state == DECODER_OPEN;
 }
 
 static void player_notify_input_state(Player* player)

@@ -140,7 +140,7 @@ int bitstream_read_frame_body(BitStream* bs, const MpegHeader* h)
     if (body < 0 || body > BITSTREAM_WORD_BYTES)
         return CV_ERROR_INVALID_FRAME;  // unreachable for a header that passed validation
     int r;
-    if (h->layer == 1) {
+    if (h->layer == MPEG_LAYER_III) {
         if (!h->protection_bit)
             side_bytes += 2;
         if (bs->read_state == BITSTREAM_BODY) {

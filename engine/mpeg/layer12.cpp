@@ -11,12 +11,6 @@
 #include "mpeg_header.h"
 #include "synth.h"
 
-// Channels of the frame: 1 in single channel mode, else 2.
-static int frame_channels(const MpegHeader* h)
-{
-    return h->mode == 3 ? 1 : 2;
-}
-
 // Abandons the frame unless `bits` more bits lie inside the frame body, so that
 // no code is ever taken from beyond it.
 static void require_bits(BitStream* bs, const LayerState* state, int bits)
@@ -98,13 +92,13 @@ static inline void frame_bits_end(const FrameBits* r, BitStream* bs)
 // joint stereo, else 32.
 static int layer1_split(const LayerState* state)
 {
-    return state->header.mode == 1 ? state->layer12.bound : 32;
+    return state->header.mode == MPEG_MODE_JOINT_STEREO ? state->layer12.bound : 32;
 }
 
 void layer1_read_allocation(BitStream* bs, LayerState* state)
 {
     Layer1Subband* sub = state->layer12.layer1.subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int split = layer1_split(state);
     require_bits(bs, state, 4 * (split * nch + (32 - split)));
     FrameBits r;
@@ -131,7 +125,7 @@ void layer1_read_allocation(BitStream* bs, LayerState* state)
 void layer1_read_scalefactors(BitStream* bs, LayerState* state)
 {
     Layer1Subband* sub = state->layer12.layer1.subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int split = layer1_split(state);
     int bits = 0;
     for (int sb = 0; sb < 32; sb++) {
@@ -159,7 +153,7 @@ void layer1_read_samples(BitStream* bs, LayerState* state)
 {
     Layer1State* l1 = &state->layer12.layer1;
     const Layer1Subband* sub = l1->subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int split = layer1_split(state);
     FrameBits r;
     frame_bits_begin(&r, bs);
@@ -232,7 +226,7 @@ static void synthesize_channels(const float (*rows0)[32], const float (*rows1)[3
 void layer1_synthesize(LayerState* state, SynthFilter* left, SynthFilter* right)
 {
     Layer1State* l1 = &state->layer12.layer1;
-    synthesize_channels(l1->samples[0], l1->samples[1], frame_channels(&state->header), 12, l1->input, left,
+    synthesize_channels(l1->samples[0], l1->samples[1], mpeg_header_channels(&state->header), 12, l1->input, left,
                         right);
 }
 
@@ -240,7 +234,7 @@ void layer1_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFil
 {
     const MpegHeader* h = &state->header;
     state->layer12.layer2_stale_known = 0;  // the next Layer II frame clears every column
-    state->layer12.bound = h->mode == 1 ? (h->mode_extension + 1) * 4 : 0;
+    state->layer12.bound = h->mode == MPEG_MODE_JOINT_STEREO ? (h->mode_extension + 1) * 4 : 0;
     layer1_read_allocation(bs, state);
     layer1_read_scalefactors(bs, state);
     layer1_read_samples(bs, state);
@@ -253,7 +247,7 @@ void layer1_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFil
 // joint stereo, else sblimit.
 static int layer2_split(const LayerState* state)
 {
-    return state->header.mode == 1 ? state->layer12.bound : state->layer12.layer2.sblimit;
+    return state->header.mode == MPEG_MODE_JOINT_STEREO ? state->layer12.bound : state->layer12.layer2.sblimit;
 }
 
 void layer2_select_table(LayerState* state)
@@ -263,7 +257,7 @@ void layer2_select_table(LayerState* state)
     const Layer2AllocTable* table;
     if (h->id) {
         int index = h->bitrate_index;
-        if (h->mode != 3)
+        if (mpeg_header_channels(h) == 2)
             index = index == 4 || index == 5 ? 1 : index - 4;
         // The frame reader admits no other combination; a header from elsewhere may.
         if (index < 0 || index > 10 || h->sampling_frequency < 0 || h->sampling_frequency > 2)
@@ -279,7 +273,7 @@ void layer2_select_table(LayerState* state)
     l2->sblimit = table->sblimit;
     for (int sb = 0; sb < table->sblimit; sb++)
         l2->subband[sb].row = table->rows[sb];
-    state->layer12.bound = h->mode == 1 ? (h->mode_extension + 1) * 4 : 0;
+    state->layer12.bound = h->mode == MPEG_MODE_JOINT_STEREO ? (h->mode_extension + 1) * 4 : 0;
     if (state->layer12.bound > l2->sblimit)
         frame_guard_abort(state->guard);
 }
@@ -288,7 +282,7 @@ void layer2_read_allocation(BitStream* bs, LayerState* state)
 {
     Layer2State* l2 = &state->layer12.layer2;
     Layer2Subband* sub = l2->subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int split = layer2_split(state);
     int bits = 0;
     for (int sb = 0; sb < l2->sblimit; sb++)
@@ -321,7 +315,7 @@ void layer2_read_scfsi(BitStream* bs, LayerState* state)
 {
     Layer2State* l2 = &state->layer12.layer2;
     Layer2Subband* sub = l2->subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int bits = 0;
     for (int sb = 0; sb < l2->sblimit; sb++)
         for (int ch = 0; ch < nch; ch++)
@@ -342,7 +336,7 @@ void layer2_read_scalefactors(BitStream* bs, LayerState* state)
     static const int scalefactor_bits[4] = {18, 12, 6, 12};  // by scfsi
     Layer2State* l2 = &state->layer12.layer2;
     Layer2Subband* sub = l2->subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int split = layer2_split(state);
     int bits = 0;
     for (int sb = 0; sb < l2->sblimit; sb++) {
@@ -393,7 +387,7 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
 {
     Layer2State* l2 = &state->layer12.layer2;
     const Layer2Subband* sub = l2->subband;
-    int nch = frame_channels(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     int split = layer2_split(state);
     // The coded subbands in reading order; a shared one writes both channels.
     struct Coded {
@@ -481,7 +475,7 @@ void layer2_read_samples(BitStream* bs, LayerState* state)
 void layer2_synthesize(LayerState* state, SynthFilter* left, SynthFilter* right)
 {
     Layer2State* l2 = &state->layer12.layer2;
-    synthesize_channels(l2->samples[0], l2->samples[1], frame_channels(&state->header), 36, l2->input, left,
+    synthesize_channels(l2->samples[0], l2->samples[1], mpeg_header_channels(&state->header), 36, l2->input, left,
                         right);
 }
 

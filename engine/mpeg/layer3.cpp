@@ -14,6 +14,14 @@ namespace {
 
 enum { POW43_SIZE = 8207, GAIN_OFFSET = 256 };
 
+// How far past the main data the Huffman decoding may read before it stops:
+// the checks let the bit cache run two words ahead of the word buffer, and one
+// pair or quadruple then loads at most two more, all within the zeroed guard
+// words behind the frame reader's buffer.
+enum { LAYER3_CACHE_AHEAD_WORDS = 2, LAYER3_WORDS_PER_CODE = 2 };
+static_assert(LAYER3_CACHE_AHEAD_WORDS + LAYER3_WORDS_PER_CODE <= BITSTREAM_GUARD_WORDS,
+              "the Huffman decoding may read past the frame reader's guard");
+
 // x^(4/3) for the quantized values 0..8206 (ISO 11172-3 2.4.3.4.7.1) and
 // 2^(-(i + 210) / 4) for i = -256..255, the gain with its offset of 210.
 struct RequantTables {
@@ -51,11 +59,6 @@ void layer3_reset(LayerState* state)
     layer3_reset_channel(&state->layer3.channel[1]);
 }
 
-static int channel_count(const MpegHeader* h)
-{
-    return h->mode == 3 ? 1 : 2;
-}
-
 // Start line of long band `band` for the frame; the terminator and bands past
 // the table count as the end of the spectrum.
 static int long_band_start(const MpegHeader* h, int band)
@@ -82,7 +85,7 @@ static void read_granule_side_info(BitStream* bs, LayerState* state, GranuleInfo
     gi->window_switching_flag = (int)bitstream_get_bits(bs, 1);
     if (gi->window_switching_flag) {
         gi->block_type = (int)bitstream_get_bits(bs, 2);
-        if (gi->block_type == 0)
+        if (gi->block_type == BLOCK_TYPE_NORMAL)
             frame_guard_abort(state->guard);
         gi->mixed_block_flag = (int)bitstream_get_bits(bs, 1);
         gi->table_select[0] = (int)bitstream_get_bits(bs, 5);
@@ -91,10 +94,10 @@ static void read_granule_side_info(BitStream* bs, LayerState* state, GranuleInfo
         for (int w = 0; w < 3; w++)
             gi->subblock_gain[w] = (int)bitstream_get_bits(bs, 3);
         gi->region0_count = gi->region1_count = 0;
-        gi->region1_start = (mpeg1 || gi->block_type == 2) ? 36 : 54;
+        gi->region1_start = (mpeg1 || gi->block_type == BLOCK_TYPE_SHORT) ? 36 : 54;
         gi->region2_start = 576;
     } else {
-        gi->block_type = 0;
+        gi->block_type = BLOCK_TYPE_NORMAL;
         gi->mixed_block_flag = 0;
         for (int r = 0; r < 3; r++)
             gi->table_select[r] = (int)bitstream_get_bits(bs, 5);
@@ -112,7 +115,7 @@ static void read_granule_side_info(BitStream* bs, LayerState* state, GranuleInfo
 void layer3_read_side_info_mpeg1(BitStream* bs, LayerState* state)
 {
     Layer3State* l3 = &state->layer3;
-    int nch = channel_count(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     l3->main_data_bits = 0;
     l3->main_data_begin = (int)bitstream_get_bits(bs, 9);
     l3->private_bits = (int)bitstream_get_bits(bs, nch == 1 ? 5 : 3);
@@ -127,7 +130,7 @@ void layer3_read_side_info_mpeg1(BitStream* bs, LayerState* state)
 void layer3_read_side_info_mpeg2(BitStream* bs, LayerState* state)
 {
     Layer3State* l3 = &state->layer3;
-    int nch = channel_count(&state->header);
+    int nch = mpeg_header_channels(&state->header);
     l3->main_data_bits = 0;
     l3->main_data_begin = (int)bitstream_get_bits(bs, 8);
     l3->private_bits = (int)bitstream_get_bits(bs, nch == 1 ? 1 : 2);
@@ -248,7 +251,7 @@ int build_segments(const LayerState* state, const GranuleInfo* gi, Segment* seg)
     int g = -gi->global_gain + (state->layer3.ms_stereo ? 2 : 0);
     int shift = gi->scalefac_scale + 1;
     int n = 0;
-    if (gi->block_type != 2) {
+    if (gi->block_type != BLOCK_TYPE_SHORT) {
         const int* p = pretab[gi->preflag ? 1 : 0];
         for (int b = 0; b < 22; b++, n++) {
             seg[n].position = lb[b].start;
@@ -311,8 +314,7 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
     const int start = bitstream_tell(bs);
     const int end = start + gi->part2_3_length - gi->part2_length;
     BitCache bc(bs->words, start);
-    // The cache may run two words ahead; every pair reads at most two more.
-    const unsigned int* const last_word = bs->words + BITSTREAM_WORD_BYTES / 4 + 2;
+    const unsigned int* const last_word = bs->words + BITSTREAM_WORD_BYTES / 4 + LAYER3_CACHE_AHEAD_WORDS;
 
     Segment seg[40];
     int nseg = build_segments(state, gi, seg);
@@ -441,7 +443,7 @@ void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left,
     ChannelBlock* c0 = &l3->channel[0];
     ChannelBlock* c1 = &l3->channel[1];
     for (int gr = 0; gr < l3->granule_count; gr++) {
-        if (channel_count(&state->header) == 1) {
+        if (mpeg_header_channels(&state->header) == 1) {
             SynthFilter* filter = left ? left : right;
             decode_spectrum(bs, state, gr, 0);
             layer3_antialias(state, gr, 0);
@@ -495,8 +497,8 @@ void layer3_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFil
     const MpegHeader* h = &state->header;
     Layer3State* l3 = &state->layer3;
     l3->granule_count = h->id ? 2 : 1;
-    l3->ms_stereo = h->mode == 1 ? (h->mode_extension >> 1) & 1 : 0;
-    l3->intensity_stereo = h->mode == 1 ? h->mode_extension & 1 : 0;
+    l3->ms_stereo = h->mode == MPEG_MODE_JOINT_STEREO ? (h->mode_extension >> 1) & 1 : 0;
+    l3->intensity_stereo = h->mode == MPEG_MODE_JOINT_STEREO ? h->mode_extension & 1 : 0;
     if (h->id)
         layer3_read_side_info_mpeg1(bs, state);
     else

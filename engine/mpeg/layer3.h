@@ -10,6 +10,14 @@
 
 struct LayerState;
 
+// Block types of a granule (ISO 11172-3 2.4.2.7, block_type).
+enum {
+    BLOCK_TYPE_NORMAL = 0,
+    BLOCK_TYPE_START = 1,
+    BLOCK_TYPE_SHORT = 2,
+    BLOCK_TYPE_STOP = 3,
+};
+
 // Side information and scale factors of one granule of one channel.
 struct GranuleInfo {
     int part2_3_length;
@@ -18,7 +26,7 @@ struct GranuleInfo {
     int global_gain;
     int scalefac_compress;
     int window_switching_flag;
-    int block_type;
+    int block_type;          // BLOCK_TYPE_*
     int mixed_block_flag;
     int table_select[3];
     int subblock_gain[3];

@@ -45,16 +45,16 @@ struct ImdctTables {
         for (int bt = 0; bt < 4; bt++) {
             for (int i = 0; i < 36; i++) {
                 double z;
-                if (bt == 2) {
+                if (bt == BLOCK_TYPE_SHORT) {
                     z = i < 12 ? sin(M_PI / 12 * (i + 0.5)) : 0.0;
-                } else if (bt == 1) {
+                } else if (bt == BLOCK_TYPE_START) {
                     z = i < 18 ? sin(M_PI / 36 * (i + 0.5)) : i < 24 ? 1.0 : i < 30 ? sin(M_PI / 12 * (i - 18 + 0.5)) : 0.0;
-                } else if (bt == 3) {
+                } else if (bt == BLOCK_TYPE_STOP) {
                     z = i < 6 ? 0.0 : i < 12 ? sin(M_PI / 12 * (i - 6 + 0.5)) : i < 18 ? 1.0 : sin(M_PI / 36 * (i + 0.5));
                 } else {
                     z = sin(M_PI / 36 * (i + 0.5));
                 }
-                double factor = bt == 2 ? 2.0 * cos(M_PI * (2 * i + 7) / 24) : 2.0 * cos(M_PI * (2 * i + 19) / 72);
+                double factor = bt == BLOCK_TYPE_SHORT ? 2.0 * cos(M_PI * (2 * i + 7) / 24) : 2.0 * cos(M_PI * (2 * i + 19) / 72);
                 double w = z / factor;
                 window[bt][0][i] = (float)w;
                 window[bt][1][i] = (float)(i & 1 ? -w : w);
@@ -293,7 +293,7 @@ void layer3_antialias(LayerState* state, int granule, int channel)
     const GranuleInfo* gi = &state->layer3.granule[granule][channel];
     float* xr = state->layer3.channel[channel].xr;
     int boundaries;
-    if (gi->block_type == 2)
+    if (gi->block_type == BLOCK_TYPE_SHORT)
         boundaries = gi->mixed_block_flag ? 1 : 0;
     else
         boundaries = 31;
@@ -419,7 +419,7 @@ void layer3_imdct(ChannelBlock* block, const GranuleInfo* gi, int zero_from)
     }
     if (zero_from < sb)
         zero_from = sb;
-    if (gi->block_type == 2) {
+    if (gi->block_type == BLOCK_TYPE_SHORT) {
 #if OSTREL_SSE2
         for (; sb & 3; sb++)
             imdct_short(block, sb);

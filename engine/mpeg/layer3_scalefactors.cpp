@@ -83,7 +83,7 @@ void layer3_read_scalefactors_mpeg1(BitStream* bs, LayerState* state, int granul
     int slen1 = slen_table[gi->scalefac_compress][0];
     int slen2 = slen_table[gi->scalefac_compress][1];
     int bits = 0;
-    if (gi->window_switching_flag && gi->block_type == 2) {
+    if (gi->window_switching_flag && gi->block_type == BLOCK_TYPE_SHORT) {
         int first = 0;
         if (gi->mixed_block_flag) {
             bits += read_values(bs, gi->scalefac_l, 8, slen1);
@@ -121,7 +121,7 @@ void layer3_read_scalefactors_mpeg2(BitStream* bs, LayerState* state, int channe
                                   : &lsf_slen_table.normal[gi->scalefac_compress];
     gi->preflag = rec->preflag;
     int bits = 0;
-    if (gi->block_type == 2) {
+    if (gi->block_type == BLOCK_TYPE_SHORT) {
         // Short values go band by band, windows 0, 1, 2; a mixed block first
         // fills the six long bands below line 36, then short bands from 3 on.
         int kind = gi->mixed_block_flag ? 2 : 1;

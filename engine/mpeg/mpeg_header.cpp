@@ -48,18 +48,18 @@ int mpeg_header_valid(const MpegHeader* h)
 {
     if (h->bitrate_index == 15 || h->bitrate_index == 0)
         return 0;
-    if (h->layer == 0)
+    if (h->layer == MPEG_LAYER_RESERVED)
         return 0;
     if (h->padding_bit && h->sampling_frequency != 0)
         return 0;
     if (h->sampling_frequency == 3)
         return 0;
-    if (h->id == 1 && h->layer == 2) {
+    if (h->id == 1 && h->layer == MPEG_LAYER_II) {
         // ISO 11172-3 2.4.2.3: allowed Layer II bitrate and mode combinations.
         int b = h->bitrate_index;
-        if ((b == 1 || b == 2 || b == 3 || b == 5) && h->mode != 3)
+        if ((b == 1 || b == 2 || b == 3 || b == 5) && h->mode != MPEG_MODE_SINGLE_CHANNEL)
             return 0;
-        if (b >= 11 && b <= 14 && h->mode == 3)
+        if (b >= 11 && b <= 14 && h->mode == MPEG_MODE_SINGLE_CHANNEL)
             return 0;
     }
     return 1;
@@ -68,6 +68,18 @@ int mpeg_header_valid(const MpegHeader* h)
 int mpeg_header_kbps(const MpegHeader* h)
 {
     return mpeg_bitrate_table[h->id & 1][(3 - h->layer) % 3][h->bitrate_index & 15];
+}
+
+int mpeg_header_channels(const MpegHeader* h)
+{
+    return h->mode == MPEG_MODE_SINGLE_CHANNEL ? 1 : 2;
+}
+
+int mpeg_header_samples(const MpegHeader* h)
+{
+    if (h->layer == MPEG_LAYER_I)
+        return 384;
+    return h->layer == MPEG_LAYER_III && h->id == 0 ? 576 : 1152;
 }
 
 int mpeg_header_hz(const MpegHeader* h)
@@ -125,9 +137,10 @@ int layer3_frame_size(const MpegHeader* h)
 
 int layer3_side_info_size(const MpegHeader* h)
 {
+    int mono = mpeg_header_channels(h) == 1;
     if (h->id == 1)
-        return h->mode == 3 ? 17 : 32;
-    return h->mode == 3 ? 9 : 17;
+        return mono ? 17 : 32;
+    return mono ? 9 : 17;
 }
 
 void mpeg_frame_sizes(const MpegHeader* h, int* frame_bytes, int* side_info_bytes)
@@ -135,13 +148,13 @@ void mpeg_frame_sizes(const MpegHeader* h, int* frame_bytes, int* side_info_byte
     if (mpeg_header_hz(h) == 0)
         return;
     switch (h->layer) {
-    case 3:
+    case MPEG_LAYER_I:
         *frame_bytes = layer1_frame_size(h);
         break;
-    case 2:
+    case MPEG_LAYER_II:
         *frame_bytes = layer2_frame_size(h);
         break;
-    case 1:
+    case MPEG_LAYER_III:
         *frame_bytes = layer3_frame_size(h);
         *side_info_bytes = layer3_side_info_size(h);
         break;

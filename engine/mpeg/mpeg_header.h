@@ -3,16 +3,32 @@
 // and side-information sizes, and the stream information shown to the user.
 #pragma once
 
+// Codes of the header's layer field (ISO 11172-3 2.4.2.3).
+enum {
+    MPEG_LAYER_RESERVED = 0,
+    MPEG_LAYER_III = 1,
+    MPEG_LAYER_II = 2,
+    MPEG_LAYER_I = 3,
+};
+
+// Codes of the header's mode field.
+enum {
+    MPEG_MODE_STEREO = 0,
+    MPEG_MODE_JOINT_STEREO = 1,
+    MPEG_MODE_DUAL_CHANNEL = 2,
+    MPEG_MODE_SINGLE_CHANNEL = 3,
+};
+
 // The twelve fields of a frame header, named as in the ISO header syntax.
 struct MpegHeader {
     int id;                 // 1 MPEG-1, 0 MPEG-2 low sampling frequencies
-    int layer;              // layer code: 3 Layer I, 2 Layer II, 1 Layer III, 0 reserved
+    int layer;              // MPEG_LAYER_*
     int protection_bit;     // 0: a 16-bit CRC follows the header
     int bitrate_index;
     int sampling_frequency;
     int padding_bit;
     int private_bit;
-    int mode;               // 0 stereo, 1 joint stereo, 2 dual channel, 3 single channel
+    int mode;               // MPEG_MODE_*
     int mode_extension;
     int copy_bit;
     int home_bit;
@@ -45,6 +61,12 @@ void mpeg_header_stream_info(const MpegHeader* header, StreamInfo* info);
 // `info` (its `changed` untouched) and `*bytes_per_second` and returns 1; else 0
 // and writes nothing.
 int mpeg_header_probe(const unsigned char* bytes, StreamInfo* info, int* bytes_per_second);
+
+// Channels of the frame: 1 in single channel mode, else 2.
+int mpeg_header_channels(const MpegHeader* header);
+// PCM samples per channel of one frame: 384 for Layer I, 1152 for Layer II
+// and MPEG-1 Layer III, 576 for MPEG-2 Layer III.
+int mpeg_header_samples(const MpegHeader* header);
 
 // Bit rate in kbit/s and sampling frequency in Hz of a header.
 int mpeg_header_kbps(const MpegHeader* header);
