@@ -353,16 +353,12 @@ static int oss_pcm_value(int lv, int b)
     return left | right << 8;
 }
 
-int oss_output_set_control(void* device, OutputControl* control, int flags)
+// Device actions: reset (also for a new stereo flag or rate), pause (post)
+// and drain (sync). Each one asked for makes the result -1, as the callers
+// expect of an action.
+static int oss_device_actions(OssDevice* oss, int flags)
 {
-    OssDevice* oss = static_cast<OssDevice*>(device);
-    const int values = OUTPUT_CONTROL_BYTES_PER_SAMPLE | OUTPUT_CONTROL_STEREO | OUTPUT_CONTROL_SAMPLE_RATE |
-                       OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL | OUTPUT_CONTROL_BALANCE;
-    if (!oss || (!control && (flags & values)))
-        return -1;
     int result = 0;
-    bool mixer = oss->mixer_fd >= 0;
-
     if (flags & (OUTPUT_CONTROL_RESET | OUTPUT_CONTROL_STEREO | OUTPUT_CONTROL_SAMPLE_RATE)) {
         if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_RESET, nullptr) < 0)
             oss_report_errno(oss, 0, "cannot reset device");
@@ -382,11 +378,14 @@ int oss_output_set_control(void* device, OutputControl* control, int flags)
             oss_report_errno(oss, 0, "cannot reset device");
         result = -1;
     }
-    if ((flags & OUTPUT_CONTROL_UNMUTE) && oss->muted && mixer) {
-        oss->muted = 0;
-        if (oss_control_ioctl(oss, oss->mixer_fd, SOUND_MIXER_WRITE_PCM, oss->saved_pcm, "cannot unmute") < 0)
-            result = -1;
-    }
+    return result;
+}
+
+// The sample format of the device: sample size, stereo flag and rate (which
+// arms the prefill once per open). 0 or -1.
+static int oss_device_format(OssDevice* oss, const OutputControl* control, int flags)
+{
+    int result = 0;
     if (flags & OUTPUT_CONTROL_BYTES_PER_SAMPLE) {
         int format = -1;
         if (control->bytes_per_sample == 1 && (oss->caps & OUTPUT_CAPS_MULAW)) {
@@ -416,32 +415,73 @@ int oss_output_set_control(void* device, OutputControl* control, int flags)
         if (oss->prefill == 0)
             oss->prefill = (control->stereo + 1) * control->sample_rate / 4;
     }
-    if ((flags & OUTPUT_CONTROL_MASTER) && mixer) {
+    return result;
+}
+
+// The mixer: master volume, and the PCM level at the stored balance (kept
+// aside while muted). 0 or -1; nothing without a mixer.
+static int oss_mixer_levels(OssDevice* oss, const OutputControl* control, int flags)
+{
+    if (oss->mixer_fd < 0)
+        return 0;
+    int result = 0;
+    if (flags & OUTPUT_CONTROL_MASTER) {
         int master = oss_percent(control->master);
         if (oss_control_ioctl(oss, oss->mixer_fd, SOUND_MIXER_WRITE_VOLUME, master | master << 8,
                               "cannot set master volume") < 0)
             result = -1;
     }
-    if ((flags & OUTPUT_CONTROL_LEVEL) && mixer) {
+    if (flags & OUTPUT_CONTROL_LEVEL) {
         int pcm = oss_pcm_value(oss_percent(control->level), oss->balance);
         if (oss->muted)
             oss->saved_pcm = pcm;
         else if (oss_control_ioctl(oss, oss->mixer_fd, SOUND_MIXER_WRITE_PCM, pcm, "cannot set pcm volume") < 0)
             result = -1;
     }
+    return result;
+}
+
+// Mutes (the PCM level goes aside and the mixer to 0; errors unreported) or
+// unmutes (the level comes back); 0 or -1.
+static int oss_mixer_mute(OssDevice* oss, bool mute)
+{
+    if (oss->mixer_fd < 0 || oss->muted == (mute ? 1 : 0))
+        return 0;
+    oss->muted = mute ? 1 : 0;
+    if (!mute)
+        return oss_control_ioctl(oss, oss->mixer_fd, SOUND_MIXER_WRITE_PCM, oss->saved_pcm, "cannot unmute");
+    oss_ioctl(oss->mixer_fd, SOUND_MIXER_READ_PCM, &oss->saved_pcm);
+    int silence = 0;
+    oss_ioctl(oss->mixer_fd, SOUND_MIXER_WRITE_PCM, &silence);
+    return 0;
+}
+
+int oss_output_set_control(void* device, OutputControl* control, int flags)
+{
+    OssDevice* oss = static_cast<OssDevice*>(device);
+    const int values = OUTPUT_CONTROL_BYTES_PER_SAMPLE | OUTPUT_CONTROL_STEREO | OUTPUT_CONTROL_SAMPLE_RATE |
+                       OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL | OUTPUT_CONTROL_BALANCE;
+    if (!oss || (!control && (flags & values)))
+        return -1;
+    // In this order: actions, unmute, format, levels, balance, mute.
+    int result = oss_device_actions(oss, flags);
+    if ((flags & OUTPUT_CONTROL_UNMUTE) && oss_mixer_mute(oss, false) < 0)
+        result = -1;
+    if (oss_device_format(oss, control, flags) < 0)
+        result = -1;
+    if (oss_mixer_levels(oss, control, flags) < 0)
+        result = -1;
     if (flags & OUTPUT_CONTROL_BALANCE) {
+        // Master and level are read back from the mixer and written again at
+        // the new balance; neither result counts.
         int balance = oss_percent(control->balance);
         oss_output_get_control(oss, control, OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL);
         oss->balance = balance;
         control->balance = balance;
-        oss_output_set_control(oss, control, OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL);
+        oss_mixer_levels(oss, control, OUTPUT_CONTROL_MASTER | OUTPUT_CONTROL_LEVEL);
     }
-    if ((flags & OUTPUT_CONTROL_MUTE) && !oss->muted && mixer) {
-        oss->muted = 1;
-        oss_ioctl(oss->mixer_fd, SOUND_MIXER_READ_PCM, &oss->saved_pcm);
-        int silence = 0;
-        oss_ioctl(oss->mixer_fd, SOUND_MIXER_WRITE_PCM, &silence);
-    }
+    if (flags & OUTPUT_CONTROL_MUTE)
+        oss_mixer_mute(oss, true);
     return result;
 }
 

@@ -307,37 +307,30 @@ struct SegmentCursor {
 
 }  // namespace
 
-void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, int channel)
+// Region ends of the big-values pairs in Huffman order (ISO 11172-3
+// 2.4.2.7, region0/1/2): each no further than 2 x big_values.
+static void big_value_region_ends(const GranuleInfo* gi, int region_end[3])
 {
-    const GranuleInfo* gi = &state->layer3.granule[granule][channel];
-    float* xr = state->layer3.channel[channel].xr;
-    const int start = bitstream_tell(bs);
-    const int end = start + gi->part2_3_length - gi->part2_length;
-    BitCache bc(bs->words, start);
-    const unsigned int* const last_word = bs->words + BITSTREAM_WORD_BYTES / 4 + LAYER3_CACHE_AHEAD_WORDS;
-
-    Segment seg[40];
-    int nseg = build_segments(state, gi, seg);
-
-    // Region ends in Huffman order (ISO 11172-3 2.4.2.7, region0/1/2).
     unsigned n_big = 2u * (unsigned)gi->big_values;
     unsigned r1 = (unsigned)gi->region1_start, r2 = (unsigned)gi->region2_start;
+    region_end[0] = (int)(n_big <= r1 ? n_big : r1);
+    region_end[1] = (int)(n_big <= r1 ? n_big : n_big <= r2 ? n_big : r2);
+    region_end[2] = (int)n_big;
+}
+
+// The big-values region: pairs (x, y) of each of the three regions' tables,
+// from line 0 to region_end[2]. Returns the lines written. (Out of line, and
+// on local copies of the cache and cursor, so that the compiler keeps them in
+// registers although the lines written are floats like the cursor's
+// multiplier: as fast as one function for all regions.)
+__attribute__((noinline)) static int decode_big_values(BitCache& cache, LayerState* state, const GranuleInfo* gi, SegmentCursor& cursor,
+                             float* xr, const unsigned int* last_word)
+{
+    BitCache bc = cache;
+    SegmentCursor cur = cursor;
     int region_end[3];
-    if (n_big <= r1) {
-        region_end[0] = region_end[1] = region_end[2] = (int)n_big;
-    } else if (n_big <= r2) {
-        region_end[0] = (int)r1;
-        region_end[1] = region_end[2] = (int)n_big;
-    } else {
-        region_end[0] = (int)r1;
-        region_end[1] = (int)r2;
-        region_end[2] = (int)n_big;
-    }
-
-    SegmentCursor cur(seg);
-    int line = 0;  // lines written, in Huffman order
-
-    // Big-values region: pairs (x, y).
+    big_value_region_ends(gi, region_end);
+    int line = 0;
     for (int r = 0; r < 3; r++) {
         const int select = gi->table_select[r];
         const int16_t* tree = huffman_tables[select].tree;
@@ -367,8 +360,18 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
             line += n;
         }
     }
+    cache = bc;
+    cursor = cur;
+    return line;
+}
 
-    // Count1 region: quadruples (v, w, x, y) of values -1, 0, 1.
+// The count1 region: quadruples (v, w, x, y) of values -1, 0, 1 from `line`
+// until the granule's bits (to bit `end`) or its 576 lines run out.
+__attribute__((noinline)) static void decode_count1(BitCache& cache, LayerState* state, const GranuleInfo* gi, SegmentCursor& cursor,
+                          float* xr, const unsigned int* last_word, int line, int end)
+{
+    BitCache bc = cache;
+    SegmentCursor cur = cursor;
     const int table = 32 + gi->count1table_select;
     const int16_t* tree = count1_trees[gi->count1table_select];
     while (line + 4 <= 576 && bc.position() < end) {
@@ -397,12 +400,17 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
         }
         line += 4;
     }
+    cache = bc;
+    cursor = cur;
+}
 
-    // Lines not written are zero: from the current line of a long band, from
-    // the end of the current band of a short one.
+// The zero region: lines not written are zero, from the current line of a
+// long band, from the end of the current band of a short one. Returns the
+// count of lines that may be non-zero.
+static int zero_rest(const Segment* seg, int nseg, SegmentCursor& cur, float* xr)
+{
     const Segment& last = seg[cur.index];
-    state->layer3.nonzero_lines[channel] =
-        last.step == 1 ? cur.pos : 3 * ((last.position - last.position % 3) / 3 + last.width);
+    int nonzero = last.step == 1 ? cur.pos : 3 * ((last.position - last.position % 3) / 3 + last.width);
     if (last.step == 1 && seg[nseg - 1].step == 1) {
         memset(xr + cur.pos, 0, (576 - cur.pos) * sizeof(float));
         cur.left = 0;
@@ -415,6 +423,24 @@ void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, in
             break;
         cur.next();
     }
+    return nonzero;
+}
+
+void layer3_huffman_requantize(BitStream* bs, LayerState* state, int granule, int channel)
+{
+    const GranuleInfo* gi = &state->layer3.granule[granule][channel];
+    float* xr = state->layer3.channel[channel].xr;
+    const int start = bitstream_tell(bs);
+    const int end = start + gi->part2_3_length - gi->part2_length;
+    BitCache bc(bs->words, start);
+    const unsigned int* const last_word = bs->words + BITSTREAM_WORD_BYTES / 4 + LAYER3_CACHE_AHEAD_WORDS;
+
+    Segment seg[40];
+    int nseg = build_segments(state, gi, seg);
+    SegmentCursor cur(seg);
+    int line = decode_big_values(bc, state, gi, cur, xr, last_word);
+    decode_count1(bc, state, gi, cur, xr, last_word, line, end);
+    state->layer3.nonzero_lines[channel] = zero_rest(seg, nseg, cur, xr);
     bitstream_seek_bits(bs, end);
 }
 
@@ -428,68 +454,51 @@ static void decode_spectrum(BitStream* bs, LayerState* state, int granule, int c
     layer3_huffman_requantize(bs, state, granule, channel);
 }
 
-// Runs the 18 synthesis steps of one channel's time slots through a filter.
-static void synthesize(SynthFilter* filter, ChannelBlock* block)
+// One granule: the spectrum of each channel, the stereo processing, then the
+// hybrid filter bank and synthesis of each channel a filter takes. A mono
+// frame feeds whichever filter there is; the same filter twice takes the mix
+// of the two channels.
+static void decode_granule(BitStream* bs, LayerState* state, int gr, SynthFilter* left, SynthFilter* right)
 {
+    Layer3State* l3 = &state->layer3;
+    const int nch = mpeg_header_channels(&state->header);
+    for (int ch = 0; ch < nch; ch++)
+        decode_spectrum(bs, state, gr, ch);
+    if (nch == 2 && l3->ms_stereo) {
+        layer3_ms_stereo(&l3->channel[0], &l3->channel[1]);
+        int n = l3->nonzero_lines[0] > l3->nonzero_lines[1] ? l3->nonzero_lines[0] : l3->nonzero_lines[1];
+        l3->nonzero_lines[0] = l3->nonzero_lines[1] = n;
+    }
+    SynthFilter* filter[2] = {left, right};
+    const bool mix = nch == 2 && left && left == right;
+    if (nch == 1) {
+        filter[0] = left ? left : right;
+        filter[1] = NULL;
+    } else if (mix) {
+        filter[1] = NULL;
+    }
+    for (int ch = 0; ch < nch; ch++) {
+        if (nch == 2 && !filter[ch] && !mix)
+            continue;  // only the selected channel needs the rest of the filter bank
+        layer3_antialias(state, gr, ch);
+        layer3_imdct(&l3->channel[ch], &l3->granule[gr][ch], layer3_zero_subband(l3->nonzero_lines[ch]));
+    }
     for (int t = 0; t < 18; t++) {
-        filter->subbands = block->hybrid[t];
-        synth_frame(filter);
+        if (mix)
+            layer3_mix_channels(&l3->channel[0], &l3->channel[1], t);
+        for (int ch = 0; ch < 2; ch++) {
+            if (filter[ch]) {
+                filter[ch]->subbands = l3->channel[ch].hybrid[t];
+                synth_frame(filter[ch]);
+            }
+        }
     }
 }
 
 void layer3_decode_granules(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right)
 {
-    Layer3State* l3 = &state->layer3;
-    ChannelBlock* c0 = &l3->channel[0];
-    ChannelBlock* c1 = &l3->channel[1];
-    for (int gr = 0; gr < l3->granule_count; gr++) {
-        if (mpeg_header_channels(&state->header) == 1) {
-            SynthFilter* filter = left ? left : right;
-            decode_spectrum(bs, state, gr, 0);
-            layer3_antialias(state, gr, 0);
-            layer3_imdct(c0, &l3->granule[gr][0], layer3_zero_subband(l3->nonzero_lines[0]));
-            if (filter)
-                synthesize(filter, c0);
-            continue;
-        }
-        decode_spectrum(bs, state, gr, 0);
-        decode_spectrum(bs, state, gr, 1);
-        if (l3->ms_stereo) {
-            layer3_ms_stereo(c0, c1);
-            int n = l3->nonzero_lines[0] > l3->nonzero_lines[1] ? l3->nonzero_lines[0] : l3->nonzero_lines[1];
-            l3->nonzero_lines[0] = l3->nonzero_lines[1] = n;
-        }
-        const int zero0 = layer3_zero_subband(l3->nonzero_lines[0]);
-        const int zero1 = layer3_zero_subband(l3->nonzero_lines[1]);
-        if (left && right && left != right) {
-            layer3_antialias(state, gr, 0);
-            layer3_antialias(state, gr, 1);
-            layer3_imdct(c0, &l3->granule[gr][0], zero0);
-            layer3_imdct(c1, &l3->granule[gr][1], zero1);
-            for (int t = 0; t < 18; t++) {
-                left->subbands = c0->hybrid[t];
-                synth_frame(left);
-                right->subbands = c1->hybrid[t];
-                synth_frame(right);
-            }
-        } else if (left && left == right) {
-            layer3_antialias(state, gr, 0);
-            layer3_antialias(state, gr, 1);
-            layer3_imdct(c0, &l3->granule[gr][0], zero0);
-            layer3_imdct(c1, &l3->granule[gr][1], zero1);
-            for (int t = 0; t < 18; t++) {
-                layer3_mix_channels(c0, c1, t);
-                left->subbands = c0->hybrid[t];
-                synth_frame(left);
-            }
-        } else if (left || right) {
-            // Only the selected channel needs the rest of the filter bank.
-            int ch = left ? 0 : 1;
-            layer3_antialias(state, gr, ch);
-            layer3_imdct(&l3->channel[ch], &l3->granule[gr][ch], ch ? zero1 : zero0);
-            synthesize(left ? left : right, &l3->channel[ch]);
-        }
-    }
+    for (int gr = 0; gr < state->layer3.granule_count; gr++)
+        decode_granule(bs, state, gr, left, right);
 }
 
 void layer3_decode(BitStream* bs, LayerState* state, SynthFilter* left, SynthFilter* right)

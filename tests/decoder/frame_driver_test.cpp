@@ -4,26 +4,27 @@
 
 #include <cstdlib>
 
-#include "memory_modules.h"
+#include "fake_modules.h"
 #include "stream_builder.h"
 
 namespace {
 
 std::vector<int16_t> decode(const std::vector<unsigned char>& bytes, int channels, int* stereo = nullptr)
 {
-    MemoryInput in;
-    in.data = bytes;
-    MemoryOutput out;
-    Decoder* decoder = memory_decoder_open(&in, &out, channels);
+    fake_modules_reset();
+    fake_input.data = bytes;
+    fake_input.seekable = fake_input.report_size = false;
+    Decoder* decoder = fake_decoder_open(channels);
     EXPECT_NE(decoder, nullptr);
     if (!decoder)
         return {};
-    memory_decoder_play_all(decoder);
+    fake_decoder_play_all(decoder);
     decoder_delete(decoder);
     if (stereo)
-        *stereo = out.last_stereo;
-    std::vector<int16_t> samples(out.bytes.size() / 2);
-    memcpy(samples.data(), out.bytes.data(), samples.size() * 2);
+        *stereo = fake_output.writes.empty() ? -1 : fake_output.writes.back().stereo;
+    std::vector<unsigned char> bytes_out = fake_output_bytes();
+    std::vector<int16_t> samples(bytes_out.size() / 2);
+    memcpy(samples.data(), bytes_out.data(), samples.size() * 2);
     return samples;
 }
 
@@ -71,12 +72,10 @@ TEST(FrameDriver, DurationFollowsTheFramesBitrate)
 {
     Layer3StreamOptions o;
     o.frames = 4;
-    MemoryInput in;
-    in.data = build_layer3_stream(o);
-    in.data.resize(4000000);
-    in.seekable = true;
-    MemoryOutput out;
-    Decoder* decoder = memory_decoder_open(&in, &out);
+    fake_modules_reset();
+    fake_input.data = build_layer3_stream(o);
+    fake_input.data.resize(4000000);
+    Decoder* decoder = fake_decoder_open();
     ASSERT_NE(decoder, nullptr);
     ASSERT_EQ(decoder_play(decoder), 0);
     EXPECT_EQ(decoder->input->duration, 250);

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "bitstream.h"
-#include "memory_modules.h"
+#include "errors.h"
+#include "fake_modules.h"
 #include "stream_builder.h"
 
 namespace {
@@ -18,19 +19,18 @@ struct Decoded {
 
 Decoded decode(const std::vector<unsigned char>& bytes, int timeout_at_read = -1, bool seekable = false)
 {
-    MemoryInput in;
-    in.data = bytes;
-    in.seekable = seekable;
-    MemoryOutput out;
-    Decoder* decoder = memory_decoder_open(&in, &out);
+    fake_modules_reset();
+    fake_input.data = bytes;
+    fake_input.seekable = fake_input.report_size = seekable;
+    Decoder* decoder = fake_decoder_open();
     EXPECT_NE(decoder, nullptr);
     Decoded run;
     if (!decoder)
         return run;
-    in.reads = 0;
-    in.timeout_at_read = timeout_at_read;
-    run.frames = memory_decoder_play_all(decoder, &run.invalid);
-    run.pcm = out.bytes;
+    fake_input.reads = 0;
+    fake_input.timeout_at_read = timeout_at_read;
+    run.frames = fake_decoder_play_all(decoder, &run.invalid);
+    run.pcm = fake_output_bytes();
     decoder_delete(decoder);
     return run;
 }
@@ -151,21 +151,22 @@ TEST(FrameReader, SeekEmptiesTheReservoir)
     Layer3StreamOptions o;
     o.main_data_begin = 100;
     std::vector<unsigned char> s = build_layer3_stream(o);
-    MemoryInput in;
-    in.data = s;
-    in.seekable = true;
-    MemoryOutput out;
-    Decoder* decoder = memory_decoder_open(&in, &out);
+    fake_modules_reset();
+    fake_input.data = s;
+    Decoder* decoder = fake_decoder_open();
     ASSERT_NE(decoder, nullptr);
     ASSERT_EQ(decoder_play(decoder), 0);
-    ASSERT_FALSE(all_zero(out.bytes.data(), out.bytes.size()));
+    std::vector<unsigned char> pcm = fake_output_bytes();
+    ASSERT_FALSE(all_zero(pcm.data(), pcm.size()));
     ASSERT_EQ(decoder_input_seek(decoder, 10.0f * TEST_FRAME_BYTES / s.size()), 0);
-    out.bytes.clear();
+    fake_output.writes.clear();
     ASSERT_EQ(decoder_play(decoder), 0);
-    EXPECT_TRUE(all_zero(out.bytes.data(), out.bytes.size()));  // its main data lies before the seek
-    out.bytes.clear();
+    pcm = fake_output_bytes();
+    EXPECT_TRUE(all_zero(pcm.data(), pcm.size()));  // its main data lies before the seek
+    fake_output.writes.clear();
     ASSERT_EQ(decoder_play(decoder), 0);
-    EXPECT_FALSE(all_zero(out.bytes.data(), out.bytes.size()));
+    pcm = fake_output_bytes();
+    EXPECT_FALSE(all_zero(pcm.data(), pcm.size()));
     decoder_delete(decoder);
 }
 
@@ -193,14 +194,12 @@ TEST(FrameReader, SeekWhileTheWrappedMainDataWaitsStaysInTheRing)
     std::vector<unsigned char> s = build_layer3_stream(o);
     int cases = 0;
     for (int at = 0; at < 5 * o.frames; at++) {
-        MemoryInput in;
-        in.data = s;
-        in.seekable = true;
-        MemoryOutput out;
-        Decoder* decoder = memory_decoder_open(&in, &out);
+        fake_modules_reset();
+        fake_input.data = s;
+        Decoder* decoder = fake_decoder_open();
         ASSERT_NE(decoder, nullptr);
-        in.reads = 0;
-        in.timeout_at_read = at;
+        fake_input.reads = 0;
+        fake_input.timeout_at_read = at;
         int r;
         while ((r = decoder_play(decoder)) == 0) {
         }
@@ -208,7 +207,7 @@ TEST(FrameReader, SeekWhileTheWrappedMainDataWaitsStaysInTheRing)
         if (r == CV_ERROR_TIMEOUT && bs->read_state == BITSTREAM_MAIN_DATA_WRAPPED) {
             cases++;
             ASSERT_EQ(decoder_input_seek(decoder, 0.0f), 0);
-            int frames = memory_decoder_play_all(decoder);
+            int frames = fake_decoder_play_all(decoder);
             EXPECT_GE(frames, o.frames - 2);
             EXPECT_GE(bs->write_pos, bs->ring);
             EXPECT_LE(bs->write_pos, bs->ring + BITSTREAM_RING_BYTES);

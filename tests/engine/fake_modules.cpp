@@ -56,8 +56,11 @@ static int in_close(void*)
 
 static int in_read(void*, void* buffer, int n)
 {
+    int call = fake_input.reads++;
     if (fake_input.read_error)
         return fake_input.read_error;
+    if (call == fake_input.timeout_at_read)
+        return CV_ERROR_TIMEOUT;
     if (fake_input.offset + static_cast<size_t>(n) > fake_input.data.size())
         return 0;
     memcpy(buffer, fake_input.data.data() + fake_input.offset, static_cast<size_t>(n));
@@ -183,6 +186,49 @@ OutputModule fake_output_table()
     if (fake_output.has_get_control)
         t.get_control = out_get_control;
     return t;
+}
+
+Decoder* fake_decoder_open(int channels)
+{
+    Decoder* decoder = nullptr;
+    if (decoder_new(&decoder) != 0)
+        return nullptr;
+    InputModule in = fake_input_table();
+    OutputModule out = fake_output_table();
+    decoder_input_module_register(decoder, &in);
+    decoder_output_module_register(decoder, &out);
+    decoder->output->channels = channels;
+    if (decoder_input_select(decoder, "fake", -1) != 0 || decoder_output_select(decoder, "fake", -1) != 0 ||
+        decoder_input_open(decoder) != 0 || decoder_output_open(decoder) != 0) {
+        decoder_delete(decoder);
+        return nullptr;
+    }
+    return decoder;
+}
+
+int fake_decoder_play_all(Decoder* decoder, int* invalid)
+{
+    int frames = 0, bad = 0;
+    for (int guard = 0; guard < 1000000; guard++) {
+        int r = decoder_play(decoder);
+        if (r == 0)
+            frames++;
+        else if (r == CV_ERROR_INVALID_FRAME)
+            bad++;
+        else if (r != CV_ERROR_TIMEOUT)
+            break;
+    }
+    if (invalid)
+        *invalid = bad;
+    return frames;
+}
+
+std::vector<unsigned char> fake_output_bytes()
+{
+    std::vector<unsigned char> bytes;
+    for (const FakeWrite& w : fake_output.writes)
+        bytes.insert(bytes.end(), w.bytes.begin(), w.bytes.end());
+    return bytes;
 }
 
 static int report(void*, int, int, const char* message, const char* reason)

@@ -1,6 +1,7 @@
-// In-memory modules for decoder tests: an input that serves a byte vector and
-// an output that records what it is given. Their state is global (module
-// tables carry no user pointer); fake_modules_reset clears it.
+// In-memory modules for the decoder, frame reader, layer and player tests and
+// the decoding fuzz target: an input that serves a byte vector and an output
+// that records what it is given. Their state is global (module tables carry no
+// user pointer); fake_modules_reset clears it.
 #pragma once
 
 #include <string>
@@ -16,6 +17,8 @@ struct FakeInputState {
     int fail_new = 0;     // result of new_device when not 0
     int fail_open = 0;    // result of open when not 0
     int read_error = 0;   // result of every read when not 0
+    int reads = 0;        // read calls so far
+    int timeout_at_read = -1;  // this read call (counted from 0) fails once with CV_ERROR_TIMEOUT
     int news = 0, deletes = 0, opens = 0, closes = 0;
     std::vector<int> seeks;
     std::vector<std::string> probed;  // names passed to probe ("(null)" for NULL)
@@ -47,6 +50,15 @@ void fake_modules_reset();
 // before making its table: optional slots follow it.
 InputModule fake_input_table();
 OutputModule fake_output_table();
+
+// A decoder with the two fakes registered, selected and opened (input first),
+// playing to `channels`; NULL when that fails.
+Decoder* fake_decoder_open(int channels = OUTPUT_CHANNELS_STEREO);
+// Plays until the input ends, retrying time-outs and skipping bad frames.
+// Returns the number of frames written; *invalid counts the frames dropped.
+int fake_decoder_play_all(Decoder* decoder, int* invalid = nullptr);
+// Every byte written so far, in order.
+std::vector<unsigned char> fake_output_bytes();
 
 // Debug reports received by a decoder whose callbacks were set with
 // capture_reports; "message (reason)" per report.

@@ -7,7 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "decoder/memory_modules.h"
+#include "errors.h"
+#include "fake_modules.h"
 #include "frame_builder.h"
 #include "layer_state.h"
 
@@ -21,11 +22,11 @@ struct Decoded {
 
 Decoded decode(const std::vector<unsigned char>& stream, int channels = OUTPUT_CHANNELS_STEREO)
 {
-    MemoryInput in;
-    in.data = stream;
-    MemoryOutput out;
+    fake_modules_reset();
+    fake_input.data = stream;
+    fake_input.seekable = fake_input.report_size = false;
     Decoded d;
-    Decoder* decoder = memory_decoder_open(&in, &out, channels);
+    Decoder* decoder = fake_decoder_open(channels);
     EXPECT_NE(decoder, nullptr);
     if (!decoder)
         return d;
@@ -36,9 +37,10 @@ Decoded decode(const std::vector<unsigned char>& stream, int channels = OUTPUT_C
         d.results.push_back(r);
     }
     decoder_delete(decoder);
-    d.pcm.resize(out.bytes.size() / 2);
-    memcpy(d.pcm.data(), out.bytes.data(), d.pcm.size() * 2);
-    d.stereo = out.last_stereo;
+    std::vector<unsigned char> bytes = fake_output_bytes();
+    d.pcm.resize(bytes.size() / 2);
+    memcpy(d.pcm.data(), bytes.data(), d.pcm.size() * 2);
+    d.stereo = fake_output.writes.empty() ? -1 : fake_output.writes.back().stereo;
     return d;
 }
 
