@@ -1,12 +1,254 @@
-// Placeholder until the playlist panel is built.
 #include "playlist_panel.h"
-PlaylistPanel::PlaylistPanel() : tree(nullptr) {}
+
+#include <Xm/Form.h>
+#include <Xm/PushB.h>
+#include <Xm/ToggleB.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "control.drv/control_pipe.h"
+#include "control_message.h"
+#include "drop_site.h"
+#include "globals.h"
+#include "images.h"
+#include "launch.h"
+#include "led_panel.h"
+#include "menu_panel.h"
+
+namespace {
+
+// Icon values of an element row: an index into the panel's icon table, or
+// the blank column.
+enum { ICON_BLANK = -1, ICON_CURRENT = 0, ICON_PLAYED = 1 };
+
+void Send(int code) {
+    if (engineChannel != nullptr) control_message_send(engineChannel, code);
+}
+
+void SendName(int code, const MyString& name) {
+    if (engineChannel != nullptr) control_message_send(engineChannel, code, name.Text());
+}
+
+Widget MakeButton(Widget form, const char* name, XtCallbackProc callback, XtPointer client) {
+    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, form, nullptr);
+    XtAddCallback(button, XmNactivateCallback, callback, client);
+    return button;
+}
+
+Widget MakePixmapButton(Widget form, const char* name, Pixmap icon, const char* accelerator, char mnemonic,
+                        XtCallbackProc callback, XtPointer client) {
+    Widget button = XtVaCreateManagedWidget(
+        name, xmPushButtonWidgetClass, form, XmNlabelType, XmPIXMAP, XmNlabelPixmap, icon, XmNlabelInsensitivePixmap,
+        icon, XmNmarginHeight, 0, XmNmarginWidth, 3, XmNaccelerator, accelerator, XmNmnemonic, mnemonic, nullptr);
+    XtAddCallback(button, XmNactivateCallback, callback, client);
+    return button;
+}
+
+Widget MakeToggle(Widget form, const char* name, XtCallbackProc callback, XtPointer client) {
+    Widget toggle = XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, form, XmNset, False, XmNalignment,
+                                            XmALIGNMENT_BEGINNING, nullptr);
+    XtAddCallback(toggle, XmNvalueChangedCallback, callback, client);
+    return toggle;
+}
+
+// Attaches each button of the row to the top and bottom of the form, the
+// first to its left side, every later one to the right of the one before.
+void AttachInRow(Widget* buttons, int count) {
+    for (int i = 0; i < count; i++) {
+        XtVaSetValues(buttons[i], XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+        if (i == 0)
+            XtVaSetValues(buttons[i], XmNleftAttachment, XmATTACH_FORM, nullptr);
+        else
+            XtVaSetValues(buttons[i], XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, buttons[i - 1], nullptr);
+    }
+}
+
+}  // namespace
+
+PlaylistPanel::PlaylistPanel() : tree(nullptr), icons{} {}
+
 PlaylistPanel::~PlaylistPanel() {}
-void PlaylistPanel::Create(Widget) {}
-char PlaylistPanel::Add(char*) { return 0; }
-char PlaylistPanel::Load(const char*) { return 0; }
-void PlaylistPanel::Clear() {}
-void PlaylistPanel::Next() {}
-void PlaylistPanel::Prev() {}
-char PlaylistPanel::Save() { return 0; }
-char PlaylistPanel::SaveAs(const char*) { return 0; }
+
+void PlaylistPanel::Create(Widget parent) {
+    Widget form = XtVaCreateWidget("playlist_form", xmFormWidgetClass, parent, nullptr);
+
+    Widget buttonForm =
+        XtVaCreateManagedWidget("button_form", xmFormWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
+                                XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    Widget buttons[] = {
+        MakePixmapButton(buttonForm, "Prev", prevIcon, "<Key>p", 'P', PrevCallback, this),
+        MakePixmapButton(buttonForm, "Next", nextIcon, "<Key>n", 'N', NextCallback, this),
+        MakeToggle(buttonForm, "Loop", LoopCallback, this),
+        MakeToggle(buttonForm, "Random", RandomCallback, this),
+        MakeButton(buttonForm, " Database ", StartDatabaseEditor, nullptr),
+        MakeButton(buttonForm, " Add ", AddCallback, nullptr),
+        MakeButton(buttonForm, " Del ", DelCallback, this),
+        MakeButton(buttonForm, " Clear ", ClearCallback, this),
+    };
+    XtVaSetValues(buttons[6], XmNaccelerator, "<Key>Delete", nullptr);
+    AttachInRow(buttons, sizeof buttons / sizeof buttons[0]);
+
+    tree = new TreeView(form, nullptr, "No entry");
+    XtVaSetValues(tree->scrolledWindow, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                  XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, buttonForm,
+                  XmNuserData, this, nullptr);
+    XtManageChild(tree->scrolledWindow);
+
+    RegisterDropSite(tree->scrolledWindow, DropProc);
+
+    icons[ICON_CURRENT] = {treeCurrentIcon, (int)treeCurrentIconSize.width, (int)treeCurrentIconSize.height};
+    icons[ICON_PLAYED] = {treePlayedIcon, (int)treePlayedIconSize.width, (int)treePlayedIconSize.height};
+    tree->SetIcons(icons);
+
+    tree->SetDoubleClickCallback(DoubleClickCallback, this);
+    playlist.SetCallback(PlayListObserver, this);
+
+    XtManageChild(form);
+}
+
+char PlaylistPanel::Add(char* location) { return playlist.Add(location); }
+
+char PlaylistPanel::Load(const char* path) { return playlist.Load(path); }
+
+void PlaylistPanel::Clear() { playlist.Clear(); }
+
+void PlaylistPanel::Next() { playlist.Next(); }
+
+void PlaylistPanel::Prev() { playlist.Previous(); }
+
+char PlaylistPanel::Save() {
+    if (fileName == "") {
+        // The file dialog comes back through SaveAs.
+        if (menuPanel != nullptr) menuPanel->SaveAs();
+        return 0;
+    }
+    return playlist.Save(fileName.Text());
+}
+
+char PlaylistPanel::SaveAs(const char* path) {
+    fileName = path;
+    return playlist.Save(path);
+}
+
+void PlaylistPanel::PlayListObserver(PlayList*, int event, void* data, void* user) {
+    static_cast<PlaylistPanel*>(user)->OnPlayListEvent(event, data);
+}
+
+void PlaylistPanel::OnPlayListEvent(int event, void* data) {
+    switch (event) {
+    case GroupAdded: {
+        GroupAddedInfo* info = static_cast<GroupAddedInfo*>(data);
+        TreeItem* row = tree->AddItem(info->name.Text(), nullptr, info->group);
+        tree->SetItemOpen(row, 1);
+        info->handle = row;
+        break;
+    }
+    case ElementAdded: {
+        ElementAddedInfo* info = static_cast<ElementAddedInfo*>(data);
+        if (info->groupHandle == nullptr) {
+            fprintf(stderr, "Tried to add a child of a non-existing father. No.\n");
+            exit(1);
+        }
+        const char* text = info->name == "-" ? "Standard Input" : info->name.Text();
+        TreeItem* row = tree->AddItem(text, static_cast<TreeItem*>(info->groupHandle), info->element);
+        tree->SetItemIcon(row, ICON_BLANK);
+        tree->Update();
+        info->handle = row;
+        break;
+    }
+    case CurrentChanged:
+        OnCurrentChanged(static_cast<CurrentChangedInfo*>(data));
+        break;
+    case PlayedChanged: {
+        PlayedChangedInfo* info = static_cast<PlayedChangedInfo*>(data);
+        TreeItem* row = static_cast<TreeItem*>(info->elementHandle);
+        if (info->state < 0 || info->state > 2)
+            fprintf(stderr, "[PlaylistPanel] Ignoring unknown state.\n");
+        else if (row != nullptr)
+            tree->SetItemIcon(row, info->state == 0 ? ICON_BLANK : ICON_PLAYED);
+        tree->Update();
+        break;
+    }
+    case ItemRemoved: {
+        ItemRemovedInfo* info = static_cast<ItemRemovedInfo*>(data);
+        if (info->handle != nullptr) tree->RemoveItem(static_cast<TreeItem*>(info->handle));
+        tree->Update();
+        break;
+    }
+    default:
+        fprintf(stderr, "[PlaylistPanel] Ignoring unknown message.\n");
+        break;
+    }
+}
+
+void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
+    MyString title;
+    if (info->element == nullptr) {
+        Send(CV_MSG_COMMAND_STOP);
+        guiPlayerState = GUI_STOPPED;
+        // Nothing is current, so nothing may be opened when the engine
+        // becomes ready.
+        pendingInputName = "";
+    } else {
+        if (info->stop) {
+            Send(CV_MSG_COMMAND_STOP);
+            Send(CV_MSG_COMMAND_INPUT_CLOSE);
+            SendName(CV_MSG_SET_INPUT_NAME, info->location);
+            guiPlayerState = GUI_STOPPED;
+            pendingInputName = "";
+        } else if (guiPlayerState != GUI_NOT_READY) {
+            SendName(CV_MSG_COMMAND_INPUT_OPEN, info->location);
+            pendingInputName = "";
+        } else {
+            pendingInputName = info->location;
+        }
+        if (info->elementHandle != nullptr) tree->SetItemIcon(static_cast<TreeItem*>(info->elementHandle), ICON_CURRENT);
+        tree->Update();
+        title = info->name;
+    }
+    if (ledPanel != nullptr) ledPanel->SetTitle(title);
+}
+
+void PlaylistPanel::DoubleClickCallback(TreeView*, TreeItem* item, void* panel) {
+    static_cast<PlaylistPanel*>(panel)->playlist.Select(item->data);
+}
+
+void PlaylistPanel::PrevCallback(Widget, XtPointer client, XtPointer) { static_cast<PlaylistPanel*>(client)->Prev(); }
+
+void PlaylistPanel::NextCallback(Widget, XtPointer client, XtPointer) { static_cast<PlaylistPanel*>(client)->Next(); }
+
+void PlaylistPanel::LoopCallback(Widget w, XtPointer client, XtPointer) {
+    static_cast<PlaylistPanel*>(client)->playlist.SetLoop(XmToggleButtonGetState(w) ? 1 : 0);
+}
+
+void PlaylistPanel::RandomCallback(Widget w, XtPointer client, XtPointer) {
+    static_cast<PlaylistPanel*>(client)->playlist.SetRandom(XmToggleButtonGetState(w) ? 1 : 0);
+}
+
+void PlaylistPanel::AddCallback(Widget, XtPointer, XtPointer) {
+    if (menuPanel != nullptr) menuPanel->OpenFile();
+}
+
+void PlaylistPanel::DelCallback(Widget, XtPointer client, XtPointer) {
+    PlaylistPanel* panel = static_cast<PlaylistPanel*>(client);
+    TreeItem* selected = panel->tree->GetSelectedItem();
+    if (selected != nullptr) panel->playlist.Remove(panel->tree->GetItemData(selected));
+}
+
+void PlaylistPanel::ClearCallback(Widget, XtPointer client, XtPointer) { static_cast<PlaylistPanel*>(client)->Clear(); }
+
+void PlaylistPanel::DropProc(Widget w, XtPointer, XtPointer call) {
+    XtPointer panel = nullptr;
+    XtVaGetValues(w, XmNuserData, &panel, nullptr);
+    HandleDrop(call, panel, TransferProc);
+}
+
+void PlaylistPanel::TransferProc(Widget w, XtPointer closure, Atom*, Atom* type, XtPointer value,
+                                 unsigned long* length, int*) {
+    // `w` is the drop transfer object, not a widget.
+    int target = DropTargetIndex(XtDisplayOfObject(w), *type);
+    if (closure != nullptr && target >= 0)
+        AddDroppedText(&static_cast<PlaylistPanel*>(closure)->playlist, target, value, *length);
+    XtFree(static_cast<char*>(value));
+}

@@ -15,17 +15,25 @@ public:
     ~PlaylistPanel() override;
     void Create(Widget parent) override;
 
+    // Delegations to the playlist; results are the playlist's (1 success, 0 failure).
     char Add(char* location);
     char Load(const char* path);
     void Clear();
     void Next();
     void Prev();
+    // Saves to `fileName`; without one, asks for a name through the menu's
+    // "Save As..." dialog (which comes back through SaveAs) and returns 0.
     char Save();
+    // Remembers `path` (NULL: none) as `fileName`, then saves there.
     char SaveAs(const char* path);
     Widget GetTreeWidget() { return tree ? tree->scrolledWindow : nullptr; }
 
+    // The playlist's observer: model events become tree rows, icons and,
+    // for CurrentChanged, engine commands and the LED title. Each event costs
+    // O(1) in the panel: rows are found through the handles the model keeps.
     void OnPlayListEvent(int event, void* data);
     static void PlayListObserver(PlayList* list, int event, void* data, void* user);
+    // Makes the double-clicked row current (a group row: its first element).
     static void DoubleClickCallback(TreeView* tree, TreeItem* item, void* panel);
     static void PrevCallback(Widget w, XtPointer client, XtPointer call);
     static void NextCallback(Widget w, XtPointer client, XtPointer call);
@@ -35,11 +43,16 @@ public:
     static void DelCallback(Widget w, XtPointer client, XtPointer call);
     static void ClearCallback(Widget w, XtPointer client, XtPointer call);
     static void DropProc(Widget w, XtPointer client, XtPointer call);
+    // Appends a dropped category, album or title; `closure` is the panel.
     static void TransferProc(Widget w, XtPointer closure, Atom* selection, Atom* type, XtPointer value,
                              unsigned long* length, int* format);
 
     TreeView* tree;
-    TreeIcon icons[2];
+    TreeIcon icons[2];  // 0 the current element, 1 a played one
     PlayList playlist;
     MyString fileName;
+
+private:
+    // Engine commands, the current icon and the LED title for a new current element.
+    void OnCurrentChanged(CurrentChangedInfo* info);
 };

@@ -142,6 +142,10 @@ TEST_F(ControllerTest, PlayerStatesDriveTheButtons) {
 
 TEST_F(ControllerTest, EndOfInputWhilePlayingGoesOnWithPlayUnlessAutoPlayDoesIt) {
     Ready();
+    // Elements to go on with: at the end of the list the panel stops instead.
+    for (const char* url : {"http://a/1.mp3", "http://a/2.mp3", "http://a/3.mp3"})
+        playlistPanel->Add(const_cast<char*>(url));
+    engine->DrainCodes();
     currentOptions = 0x11;  // no auto-play: the controller sends PLAY itself
     engine->Notify(CV_MSG_NOTIFY_PLAYER_STATE, 1);
     ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_PLAYING; }));

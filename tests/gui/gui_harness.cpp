@@ -7,7 +7,9 @@
 #include <Xm/Xm.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -313,4 +315,48 @@ std::string MessageText(const ControlMessage& message) {
     char text[1024];
     message_to_string(text, sizeof text, &message);
     return text;
+}
+
+DragSource::DragSource(const std::string& text, const std::vector<std::string>& targets) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<const char*> argv = {DRAG_SOURCE_PROGRAM, "-geometry", "+700+500", text.c_str()};
+    for (const std::string& t : targets) argv.push_back(t.c_str());
+    argv.push_back(nullptr);
+    pid = SpawnTiedToProcess(argv.data(), -1, fds[1]);
+    close(fds[1]);
+    out = fds[0];
+    fcntl(out, F_SETFL, O_NONBLOCK);
+}
+
+DragSource::~DragSource() {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    if (out >= 0) close(out);
+}
+
+bool DragSource::WaitFor(const std::string& line, int timeoutMs) {
+    return PumpUntil(
+        [&] {
+            char buffer[256];
+            ssize_t n;
+            while ((n = read(out, buffer, sizeof buffer)) > 0) said.append(buffer, n);
+            return said.find(line + "\n") != std::string::npos;
+        },
+        timeoutMs);
+}
+
+bool DragSource::DragTo(Widget target, int x, int y) {
+    if (!WaitFor("ready")) return false;
+    MovePointer(760, 540);
+    PressButton(2);
+    if (!WaitFor("dragging")) return false;
+    int rootX, rootY;
+    WidgetRootPosition(target, x, y, &rootX, &rootY);
+    MovePointer(rootX + 10, rootY + 5);
+    MovePointer(rootX, rootY);
+    ReleaseButton(2);
+    return WaitFor("finished");
 }

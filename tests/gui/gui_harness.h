@@ -91,3 +91,23 @@ public:
 
 // The text of a message as the console shows it.
 std::string MessageText(const ControlMessage& message);
+
+// A drag source of our own in another process (drag_source): its window sits
+// at (700, 500), 120 x 80, offers `text` under `targets`, and reports each step
+// of the exchange ("ready", "dragging", "drop success", "drop failure",
+// "finished") on a pipe.
+class DragSource {
+public:
+    DragSource(const std::string& text, const std::vector<std::string>& targets);
+    ~DragSource();
+
+    // Processes events until the source printed `line`.
+    bool WaitFor(const std::string& line, int timeoutMs = 5000);
+    // Drags with button 2 from the source's window to (x, y) of `target` and
+    // waits for the end of the exchange.
+    bool DragTo(Widget target, int x, int y);
+
+    pid_t pid = -1;
+    int out = -1;
+    std::string said;  // everything the source reported so far
+};

@@ -6,10 +6,6 @@
 
 #include <X11/Xlib.h>
 #include <Xm/Xm.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -268,61 +264,6 @@ TEST_F(LedPanelTest, InvalidStateEndsTheProgram) {
     EXPECT_EXIT(panel->SetState(4), testing::ExitedWithCode(1), "\\[LED_PANEL\\] Invalid State\\.\n");
     EXPECT_EXIT(panel->SetState(-1), testing::ExitedWithCode(1), "\\[LED_PANEL\\] Invalid State\\.\n");
 }
-
-// A drag source of our own in another process: its window sits at (700, 500),
-// 120 x 80, and reports each step of the exchange on a pipe.
-class DragSource {
-public:
-    DragSource(const std::string& text, const std::vector<std::string>& targets) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::vector<const char*> argv = {DRAG_SOURCE_PROGRAM, "-geometry", "+700+500", text.c_str()};
-        for (const std::string& t : targets) argv.push_back(t.c_str());
-        argv.push_back(nullptr);
-        pid = SpawnTiedToProcess(argv.data(), -1, fds[1]);
-        close(fds[1]);
-        out = fds[0];
-        fcntl(out, F_SETFL, O_NONBLOCK);
-    }
-    ~DragSource() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0) close(out);
-    }
-
-    // Processes events until the source printed `line`.
-    bool WaitFor(const std::string& line, int timeoutMs = 5000) {
-        return PumpUntil(
-            [&] {
-                char buffer[256];
-                ssize_t n;
-                while ((n = read(out, buffer, sizeof buffer)) > 0) said.append(buffer, n);
-                return said.find(line + "\n") != std::string::npos;
-            },
-            timeoutMs);
-    }
-
-    // Drags with button 2 from the source's window to (x, y) of `target` and
-    // waits for the end of the exchange.
-    bool DragTo(Widget target, int x, int y) {
-        if (!WaitFor("ready")) return false;
-        MovePointer(760, 540);
-        PressButton(2);
-        if (!WaitFor("dragging")) return false;
-        int rootX, rootY;
-        WidgetRootPosition(target, x, y, &rootX, &rootY);
-        MovePointer(rootX + 10, rootY + 5);
-        MovePointer(rootX, rootY);
-        ReleaseButton(2);
-        return WaitFor("finished");
-    }
-
-    pid_t pid = -1;
-    int out = -1;
-    std::string said;
-};
 
 // An album file of two tracks in a folder of its own.
 class LedDropTest : public LedPanelTest {
