@@ -265,7 +265,8 @@ TEST_F(LedPanelTest, InvalidStateEndsTheProgram) {
     EXPECT_EXIT(panel->SetState(-1), testing::ExitedWithCode(1), "\\[LED_PANEL\\] Invalid State\\.\n");
 }
 
-// An album file of two tracks in a folder of its own.
+// An album file of two tracks in a folder of its own, and a playlist that
+// holds one stream before the drop.
 class LedDropTest : public LedPanelTest {
 protected:
     void SetUp() override {
@@ -277,6 +278,7 @@ protected:
         album = dir + "/album.cvm";
         std::ofstream(album) << "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }";
         playlistPanel = &playlists;
+        playlists.playlist.AddUrl(before);
         Show();
     }
     void TearDown() override {
@@ -295,11 +297,12 @@ protected:
         return all;
     }
 
+    const char* const before = "http://host/before.mp3";
     std::string dir, album;
     PlaylistPanel playlists;
 };
 
-TEST_F(LedDropTest, AlbumIsAdded) {
+TEST_F(LedDropTest, AlbumReplacesThePlaylist) {
     DragSource source("ALBUM { LOCATION \"" + album + "\" }", {"CORVANE_ALBUM"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
     EXPECT_NE(source.said.find("drop success"), std::string::npos) << source.said;
@@ -315,6 +318,12 @@ TEST_F(LedDropTest, TitleIsOnlyPrinted) {
     ASSERT_TRUE(dragged) << source.said;
     EXPECT_NE(source.said.find("drop success"), std::string::npos) << source.said;
     EXPECT_EQ(printed, "I received " + std::to_string(text.size()) + " bytes:\n" + text + "\n");
+    EXPECT_EQ(Locations(), std::vector<std::string>({before}));
+}
+
+TEST_F(LedDropTest, UnusableAlbumTextStillClearsThePlaylist) {
+    DragSource source("ALBUM { LOCATION ", {"CORVANE_ALBUM"});
+    ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
     EXPECT_EQ(Locations(), std::vector<std::string>());
 }
 
@@ -322,7 +331,7 @@ TEST_F(LedDropTest, OtherTargetsAreRefused) {
     DragSource source("ALBUM { LOCATION \"" + album + "\" }", {"STRING"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
     EXPECT_NE(source.said.find("drop failure"), std::string::npos) << source.said;
-    EXPECT_EQ(Locations(), std::vector<std::string>());
+    EXPECT_EQ(Locations(), std::vector<std::string>({before}));
 }
 
 }  // namespace
