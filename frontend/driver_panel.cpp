@@ -133,9 +133,9 @@ void DriverPanel::Create(Widget parent) {
     XmString right = XmStringCreateLocalized((char*)"Mono right");
     XmString mix = XmStringCreateLocalized((char*)"Mono mix");
     Widget optionMenu = XmVaCreateSimpleOptionMenu(
-        form, (char*)"option_menu", mode, 'M', 0, ModeCallback, XmVaPUSHBUTTON, stereo, 'S', nullptr, nullptr,
-        XmVaPUSHBUTTON, left, 'l', nullptr, nullptr, XmVaPUSHBUTTON, right, 'r', nullptr, nullptr,
-        XmVaPUSHBUTTON, mix, 'm', nullptr, nullptr, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
+        form, (char*)"option_menu", mode, 'M', 0, ModeCallback, XmVaPUSHBUTTON, stereo, (KeySym)'S', nullptr,
+        nullptr, XmVaPUSHBUTTON, left, (KeySym)'l', nullptr, nullptr, XmVaPUSHBUTTON, right, (KeySym)'r', nullptr,
+        nullptr, XmVaPUSHBUTTON, mix, (KeySym)'m', nullptr, nullptr, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget,
         scrollTextForm, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, toggleForm, XmNbottomAttachment,
         XmATTACH_FORM, nullptr);
     XmStringFree(mode);

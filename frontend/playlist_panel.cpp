@@ -40,7 +40,7 @@ Widget MakePixmapButton(Widget form, const char* name, Pixmap icon, const char* 
                         XtCallbackProc callback, XtPointer client) {
     Widget button = XtVaCreateManagedWidget(
         name, xmPushButtonWidgetClass, form, XmNlabelType, XmPIXMAP, XmNlabelPixmap, icon, XmNlabelInsensitivePixmap,
-        icon, XmNmarginHeight, 0, XmNmarginWidth, 3, XmNaccelerator, accelerator, XmNmnemonic, mnemonic, nullptr);
+        icon, XmNmarginHeight, 0, XmNmarginWidth, 3, XmNaccelerator, accelerator, XmNmnemonic, (KeySym)mnemonic, nullptr);
     XtAddCallback(button, XmNactivateCallback, callback, client);
     return button;
 }
