@@ -284,7 +284,10 @@ static int player_stop(Player* player)
 {
     if (!input_open(player))
         return CV_ERROR_INTERNAL;
-    player_output_control(player, nullptr, OUTPUT_CONTROL_RESET);
+    // After the end of the input the device still holds the input's last
+    // sound: it plays out (the end of a playlist) instead of being dropped.
+    player_output_control(player, nullptr,
+                          player->state == PLAYER_STATE_EOF ? OUTPUT_CONTROL_DRAIN : OUTPUT_CONTROL_RESET);
     if (player->mode & PLAYER_MODE_CLOSE_ON_STOP) {
         decoder_output_close(player->decoder);
         player_notify_output_state(player);

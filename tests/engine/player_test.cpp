@@ -526,3 +526,40 @@ TEST_F(PlayerTest, CodesOutsideTheCommandsAreIgnored)
 }
 
 }  // namespace
+
+// After one input has played to its end, the next one opened plays from its
+// beginning, as a playlist does from track to track; a STOP after the end lets
+// the device play out what it holds, a STOP while playing drops it.
+TEST_F(PlayerTest, NextInputAfterTheEndPlaysWholeAndStopAfterTheEndDrains)
+{
+    std::string why;
+    if (!make_mp3(dir.path("a.mp3"), 0.5, 44100, 2, 128, &why))
+        GTEST_SKIP() << why;
+    fake_modules_reset();
+    fake_input.data = read_file(dir.path("a.mp3"));
+    InputModule in = fake_input_table();
+    OutputModule out = fake_output_table();
+    command(CV_MSG_SET_INPUT_MODULE, decoder_input_module_register(player.decoder, &in));
+    command(CV_MSG_SET_OUTPUT_MODULE, decoder_output_module_register(player.decoder, &out));
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, "out");
+    for (int pass = 0; pass < 2; ++pass) {
+        fake_input.offset = 0;
+        command(CV_MSG_COMMAND_INPUT_OPEN, "in");
+        command(CV_MSG_COMMAND_PLAY);
+        int frames = 0;
+        while (player_play_step(&player) == 0 && frames < 1000)
+            ++frames;
+        EXPECT_GT(frames, 15) << "pass " << pass;
+        EXPECT_EQ(player.state, PLAYER_STATE_EOF) << "pass " << pass;
+    }
+    fake_output.control_flags.clear();
+    command(CV_MSG_COMMAND_STOP);
+    EXPECT_EQ(fake_output.control_flags, (std::vector<int>{OUTPUT_CONTROL_DRAIN}));
+
+    command(CV_MSG_COMMAND_PLAY);
+    EXPECT_EQ(player_play_step(&player), 0);
+    fake_output.control_flags.clear();
+    command(CV_MSG_COMMAND_STOP);
+    EXPECT_EQ(fake_output.control_flags, (std::vector<int>{OUTPUT_CONTROL_RESET}));
+    reader->drain(20);
+}
