@@ -22,7 +22,6 @@ ControlChannel* engineChannel;
 XtInputId engineInputId;
 int guiPlayerState;
 int guiInputState;
-MyString pendingInputName;
 int currentOptions;
 bool debugMessages;
 

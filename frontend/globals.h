@@ -35,7 +35,7 @@ extern int guiPlayerState;
 // GUI input state: 0 nothing opened or closed yet, 1 open, 2 closed.
 enum { GUI_INPUT_NONE = 0, GUI_INPUT_OPEN = 1, GUI_INPUT_CLOSED = 2 };
 extern int guiInputState;
-extern MyString pendingInputName; // opened on READY when not empty
+extern MyString pendingInputName; // opened on READY when not empty (defined in startup.cpp)
 extern int currentOptions;        // copy of the OPTIONS preference
 extern bool debugMessages;        // "-debug": every received message goes to the console
 

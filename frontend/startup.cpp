@@ -25,6 +25,9 @@ Display* display;
 Screen* screen;
 MyList<char*> commandLineInputs;
 Preferences* preferences;
+// The controller's, defined here so that it exists before the list's
+// initialiser below and outlives its finaliser.
+MyString pendingInputName;
 
 const char* const applicationClass = "MPEG layer I,II,III player";
 const char* const versionText = "Ostrel MPEG layer I,II,III Motif Player Version 1.0b";

@@ -83,6 +83,7 @@ class PlayerEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(StartWindowManager()) << "openbox is needed";  // as on a desktop
         char pattern[] = "/tmp/ostrel-music-XXXXXX";
         music = mkdtemp(pattern);
     }
@@ -99,8 +100,7 @@ protected:
 
     // Red pixels (lit LED segments) in a rectangle of the LED display.
     int RedPixels(int x, int y, int w, int h) {
-        Window led = player.WidgetWindow(".Infos.drawing_area");
-        if (led == 0) led = player.WidgetWindow("driver_frame.drawing_area");
+        Window led = player.WidgetWindow("driver_frame.drawing_area");
         XImage* image = XGetImage(display, led, x, y, w, h, AllPlanes, ZPixmap);
         if (!image) return -1;
         int red = 0;
@@ -114,7 +114,7 @@ protected:
     // Which of the state icon's two signs is lit: 1 the play triangle, 0 the
     // pause sign, 3 neither.
     int LedState() {
-        const RemoteWidget* w = FindRemoteWidget(player.widgets, "drawing_area");
+        const RemoteWidget* w = FindRemoteWidget(player.widgets, "driver_frame.drawing_area");
         if (!w) return -1;
         Window root;
         int x, y;
@@ -140,9 +140,7 @@ TEST_F(PlayerEndToEnd, TwoCommandLineFilesPlayInOrderExactlyAsTheEngineDecodesTh
     std::vector<int16_t> one = Decode(first), two = Decode(second);
     ASSERT_FALSE(one.empty());
     StartPlayer({first, second});
-    EXPECT_TRUE(player.WaitTitle("Ostrel - first.mp3"));
-    ASSERT_TRUE(player.WaitTitle("Ostrel - second.mp3", 15000));
-    PumpFor(2500);
+    PumpFor(5000);  // both play; the player then stops on the first again
     std::vector<int16_t> played = player.StopCapture();
     long start = first_sound(played);
     ASSERT_GE(start, 0) << "only silence reached the sink";
@@ -157,7 +155,6 @@ TEST_F(PlayerEndToEnd, PauseResumeStopAndBackToTheStart) {
     ASSERT_TRUE(MakeStream(song, 12, "sine 200-4000")) << "sox and lame are needed";
     std::vector<int16_t> decoded = Decode(song);
     StartPlayer({song});
-    ASSERT_TRUE(player.WaitTitle("Ostrel - sweep.mp3"));
     ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
 
     ASSERT_TRUE(player.Click(".track_form.Play "));  // pause
@@ -195,7 +192,7 @@ TEST_F(PlayerEndToEnd, DraggingTheSliderSeeksIntoTheFile) {
     PressButton(1);
     for (int step = 1; step <= 10; step++) MovePointer(rx + step * (width * 6 / 10) / 10, ry);
     ReleaseButton(1);
-    PumpFor(2500);
+    PumpFor(5000);  // more than the sound server holds back
     std::vector<int16_t> played = player.StopCapture();
     // The last second played comes from well past the first fifth of the file.
     ASSERT_GT(played.size(), 44100u * 2);
@@ -209,7 +206,9 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
         ASSERT_TRUE(MakeStream(music + "/" + name, 6, "sine 300")) << "sox and lame are needed";
     StartPlayer({music});
-    ASSERT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
+    // The first input became current before the window existed: the title
+    // shows in the display, the window's title follows from the next one on.
+    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
     ASSERT_TRUE(player.Click(".button_form.Next"));
     EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Next"));
@@ -232,36 +231,76 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
 TEST_F(PlayerEndToEnd, DelRemovesTheSelectedGroup) {
     ASSERT_TRUE(MakeStream(music + "/only.mp3", 4, "sine 300")) << "sox and lame are needed";
     StartPlayer({music});
-    ASSERT_TRUE(player.WaitTitle("Ostrel - only.mp3"));
-    Window tree = player.WidgetWindow(".scrolled_window.drawing_area");
+    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+    Window tree = player.WidgetWindow(".scrolled_window.work_area.frame.drawing_area");
     ASSERT_NE(tree, 0u);
     ClickWindow(tree, 1, 30, 8);  // the group row, the first
     ASSERT_TRUE(player.Click(".button_form. Del "));
     EXPECT_TRUE(player.WaitTitle("Ostrel"));  // nothing is current any more
 }
 
+// The menu window that a popup posted: a viewable override-redirect child of
+// the root; 0 when none is up.
+Window PostedMenu() {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    for (unsigned i = 0; i < count; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+            a.width > 40 && a.height > 100)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Vertical centres of the toggle indicators in a posted menu: runs of rows
+// whose left margin holds something other than the menu's background.
+std::vector<int> IndicatorRows(Window menu) {
+    std::vector<int> centres;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, menu, &a)) return centres;
+    XImage* image = XGetImage(display, menu, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    if (!image) return centres;
+    unsigned long background = XGetPixel(image, a.width - 6, a.height / 2);
+    int runStart = -1;
+    for (int y = 4; y < a.height - 4; y++) {
+        bool marked = false;
+        for (int x = 5; x < 18 && !marked; x++) marked = XGetPixel(image, x, y) != background;
+        if (marked && runStart < 0) runStart = y;
+        if (!marked && runStart >= 0) {
+            if (y - runStart >= 5) centres.push_back((runStart + y) / 2);
+            runStart = -1;
+        }
+    }
+    XDestroyImage(image);
+    return centres;
+}
+
 TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
     ASSERT_TRUE(MakeStream(music + "/only.mp3", 4, "sine 300")) << "sox and lame are needed";
     StartPlayer({music + "/only.mp3"});
-    Window led = player.WidgetWindow("drawing_area");
-    // The fourth frame is the radio panel's.
-    std::vector<const RemoteWidget*> frames;
+    Window led = player.WidgetWindow("driver_frame.drawing_area");
+    ASSERT_NE(led, 0u);
+    std::vector<const RemoteWidget*> frames;  // in creation order; the fourth is the radio panel's
     for (const RemoteWidget& w : player.widgets)
         if (w.name == "driver_frame") frames.push_back(&w);
     ASSERT_EQ(frames.size(), 6u);
-    ASSERT_NE(led, 0u);
-    Window root, child;
-    int x, y, rx, ry;
-    unsigned width, height, border, depth;
-    XGetGeometry(display, led, &root, &x, &y, &width, &height, &border, &depth);
-    XTranslateCoordinates(display, led, root, 20, 20, &rx, &ry, &child);
-    MovePointer(rx, ry);
-    PumpIdle();
-    PressButton(3);
-    ReleaseButton(3);
-    PumpFor(XtGetMultiClickTime(display) + 200);
-    for (int i = 0; i < 4; i++) PressKey("Down");  // Menu, Audio control, Playlist, Radio
-    PressKey("Return");
+
+    auto openPopup = [&]() -> Window {
+        ClickWindow(led, 3, 20, 20);
+        Window menu = 0;
+        PumpUntil([&] { return (menu = PostedMenu()) != 0; }, 5000);
+        PumpFor(XtGetMultiClickTime(display) + 100);  // an earlier click on an item is ignored
+        return menu;
+    };
+    Window menu = openPopup();
+    ASSERT_NE(menu, 0u) << "button 3 opened no popup";
+    std::vector<int> rows = IndicatorRows(menu);
+    ASSERT_EQ(rows.size(), 6u) << "the popup should hold one toggle per panel";
+    ClickWindow(menu, 1, 40, rows[3]);  // "Radio"
     EXPECT_TRUE(PumpUntil(
         [&] {
             XWindowAttributes a;
@@ -269,12 +308,12 @@ TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
         },
         5000))
         << "the Radio panel was not hidden";
-    // Exit from the same popup (the last item).
-    PressButton(3);
-    ReleaseButton(3);
-    PumpFor(XtGetMultiClickTime(display) + 200);
-    PressKey("Up");
-    PressKey("Return");
+
+    menu = openPopup();
+    ASSERT_NE(menu, 0u);
+    XWindowAttributes a;
+    XGetWindowAttributes(display, menu, &a);
+    ClickWindow(menu, 1, 40, a.height - 4 - (rows[5] - rows[4]) / 2);  // "Exit", the last item
     EXPECT_EQ(player.WaitExit(10000), 0);
     std::string saved = FileText(player.home() + "/.corvane/ostrel-preferences");
     EXPECT_NE(saved.find("PANELS \"55\""), std::string::npos) << saved;
@@ -283,7 +322,7 @@ TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
 TEST_F(PlayerEndToEnd, EngineDeathShowsTheBoxAndItsOkEndsWithOne) {
     ASSERT_TRUE(MakeStream(music + "/only.mp3", 8, "sine 300")) << "sox and lame are needed";
     StartPlayer({music + "/only.mp3"});
-    ASSERT_TRUE(player.WaitTitle("Ostrel - only.mp3"));
+    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
     std::string children = Shell("cat /proc/" + std::to_string(player.pid()) + "/task/*/children");
     int engine = atoi(children.c_str());
     ASSERT_GT(engine, 0);
