@@ -6,6 +6,7 @@
 #include <Xm/Label.h>
 #include <Xm/RowColumn.h>
 
+#include <cstring>
 #include <vector>
 
 #include "globals.h"
@@ -51,8 +52,14 @@ protected:
         for (PanelInfo* p : info) XtVaGetValues(p->frame, XmNheight, &p->height, nullptr);
     }
 
-    Dimension Shell(const char* resource) {
-        Dimension value = 0;
+    // The shell's height (a Dimension) or one of its size hints (ints).
+    int Shell(const char* resource) {
+        if (strcmp(resource, XmNheight) == 0) {
+            Dimension height = 0;
+            XtVaGetValues(topLevel, XmNheight, &height, nullptr);
+            return height;
+        }
+        int value = 0;
         XtVaGetValues(topLevel, resource, &value, nullptr);
         return value;
     }

@@ -228,15 +228,31 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     EXPECT_TRUE(player.WaitTitle("Ostrel"));
 }
 
+// Pixels of a band of rows of the playlist tree that are not its white background.
+int TreeInk(Window tree, int firstRow, int rows) {
+    const int rowHeight = 17;  // the font "fixed": ascent + descent + 4
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, tree, &a)) return -1;
+    XImage* image = XGetImage(display, tree, 0, firstRow * rowHeight, a.width, rows * rowHeight, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int ink = 0;
+    for (int y = 0; y < rows * rowHeight; y++)
+        for (int x = 0; x < a.width; x++)
+            if (XGetPixel(image, x, y) != 0xffffff) ink++;
+    XDestroyImage(image);
+    return ink;
+}
+
 TEST_F(PlayerEndToEnd, DelRemovesTheSelectedGroup) {
     ASSERT_TRUE(MakeStream(music + "/only.mp3", 4, "sine 300")) << "sox and lame are needed";
     StartPlayer({music});
     ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
     Window tree = player.WidgetWindow(".scrolled_window.work_area.frame.drawing_area");
     ASSERT_NE(tree, 0u);
+    EXPECT_GT(TreeInk(tree, 1, 1), 0) << "the element row is not drawn";
     ClickWindow(tree, 1, 30, 8);  // the group row, the first
     ASSERT_TRUE(player.Click(".button_form. Del "));
-    EXPECT_TRUE(player.WaitTitle("Ostrel"));  // nothing is current any more
+    EXPECT_TRUE(PumpUntil([&] { return TreeInk(tree, 1, 3) == 0; }, 5000)) << "rows remain below the first";
 }
 
 // The menu window that a popup posted: a viewable override-redirect child of
