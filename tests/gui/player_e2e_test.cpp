@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -194,12 +195,16 @@ TEST_F(PlayerEndToEnd, DraggingTheSliderSeeksIntoTheFile) {
     ReleaseButton(1);
     PumpFor(5000);  // more than the sound server holds back
     std::vector<int16_t> played = player.StopCapture();
-    // The last second played comes from well past the first fifth of the file.
-    ASSERT_GT(played.size(), 44100u * 2);
-    std::vector<int16_t> late = Slice(played, played.size() / 2 - 44100, 1152);
-    long at = FindFrames(decoded, late);
-    ASSERT_GE(at, 0) << "what played after the seek is not the file's sound";
-    EXPECT_GT(at, (long)(decoded.size() / 2 / 5));
+    // Sound from well past the first fifth of the file reached the sink after
+    // the drag (the sound server holds back a varying amount under load).
+    ASSERT_GT(played.size(), 44100u * 4);
+    long furthest = -1;
+    for (size_t back = 1; back <= 12; back++) {
+        std::vector<int16_t> window = Slice(played, played.size() / 2 - back * 11025, 1152);
+        furthest = std::max(furthest, FindFrames(decoded, window));
+    }
+    ASSERT_GE(furthest, 0) << "what played at the end is not the file's sound";
+    EXPECT_GT(furthest, (long)(decoded.size() / 2 / 5));
 }
 
 TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
