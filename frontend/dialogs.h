@@ -10,7 +10,10 @@ public:
     typedef void (*OkFn)(char* text, void* client);
     typedef void (*CancelFn)(void* client, PromptDialog* dialog);
 
-    // Shows the prompt with an exclusive grab; the object frees itself on OK or Cancel.
+    // Shows the prompt with an exclusive grab; the window manager cannot close
+    // it. On OK or Cancel it calls the function, destroys its widgets and frees
+    // itself (create it with new; keep no pointer). OK's text is the caller's
+    // only while the call lasts.
     PromptDialog(Widget parent, const char* title, const char* label, OkFn okFn, CancelFn cancelFn, void* client);
 
     static void OkCallback(Widget w, XtPointer client, XtPointer call);
@@ -22,6 +25,10 @@ public:
     CancelFn cancelFn;
     void* client;
     Widget shell;
+
+private:
+    ~PromptDialog() = default;  // only its own callbacks free it
+    void Finish();
 };
 
 class FileDialog {
@@ -29,12 +36,18 @@ public:
     typedef void (*OkFn)(const char* path, void* client);
     typedef void (*CancelFn)(void* client, FileDialog* dialog);
 
-    // helpId 0: no Help button.
+    // A file selection dialog named `name` (the title), shown at once without
+    // a grab. helpId 0: no Help button. Not reusable, OK and Cancel destroy
+    // the dialog and delete the object; a reusable one only hides, and its
+    // owner shows it again with Show. A window-manager close acts as Cancel.
     FileDialog(Widget parent, const char* name, OkFn okFn, CancelFn cancelFn, void* client, int helpId);
     ~FileDialog();
 
+    // Lists the current directory through `mask` ("*.pls") at once.
     void SetFilter(const char* mask);
+    // Relabels OK and Cancel; NULL keeps a label.
     void SetLabels(const char* okLabel, const char* cancelLabel);
+    // Maps a hidden reusable dialog again, with the contents it had.
     void Show();
 
     static void OkCallback(Widget w, XtPointer client, XtPointer call);
@@ -49,7 +62,8 @@ public:
     void* client;
 };
 
-// A directory chooser: a file dialog without the file list.
+// A directory chooser: a file dialog without the file list, whose OK drops one
+// trailing "/" of the path (not of "/" itself). Otherwise as FileDialog.
 class DirDialog {
 public:
     typedef void (*OkFn)(const char* path, void* client);
@@ -77,7 +91,11 @@ class MessageDialog {
 public:
     typedef void (*ButtonFn)(void* client, MessageDialog* dialog);
 
-    // Modeless; the object deletes itself after OK or Cancel.
+    // A modeless box named "Error" under `parent` (NULL: topLevel), shown at
+    // once. helpId 0: no Help button; withCancel false: no Cancel button.
+    // Create it with new and keep no pointer: OK and Cancel call their
+    // function, then delete the object and its widgets; a window-manager
+    // close deletes them without calling either.
     MessageDialog(Widget parent, const char* title, const char* message, int helpId, bool withCancel,
                   ButtonFn okFn, ButtonFn cancelFn, void* client);
     ~MessageDialog();
@@ -85,6 +103,7 @@ public:
     static void OkCallback(Widget w, XtPointer client, XtPointer call);
     static void CancelCallback(Widget w, XtPointer client, XtPointer call);
     static void HelpCallback(Widget w, XtPointer client, XtPointer call);
+    static void WindowCloseCallback(Widget w, XtPointer client, XtPointer call);
 
     Widget dialog;  // the XmMessageBox
     ButtonFn okFn;
@@ -93,14 +112,20 @@ public:
     int helpId;
 };
 
-// A box with OK only, no help, no functions: the common error or notice.
+// A box on topLevel with OK only, no help, no functions: the common error or
+// notice. Without a toolkit (topLevel NULL) the text goes to standard error.
 void ShowMessage(const char* title, const char* message);
 
 class QuestionDialog {
 public:
+    // Shows a Yes/No box named "dialog" under `parent` (NULL: topLevel),
+    // modal for the whole application; "\n" in `message` breaks lines.
     QuestionDialog(Widget parent, const char* title, const char* message);
+    // Destroys the box; the user deletes the object after Wait.
     ~QuestionDialog();
-    // Runs a local event loop until answered: 1 Yes, 2 No.
+    // Runs a local event loop (every event source is served) until answered:
+    // 1 Yes, 2 No or any other pop-down (a window-manager close). An already
+    // answered question returns its answer at once.
     int Wait();
 
     static void YesCallback(Widget w, XtPointer client, XtPointer call);
@@ -111,10 +136,19 @@ public:
 };
 
 // Status-line help texts and icon bars (library facilities for windows).
+// While the pointer is in `w`, `helpLabel` shows `text` (then the default
+// line again). Keeps the text for the rest of the run in w's "userData".
 void AddHelpLineText(Widget w, Widget helpLabel, const char* text);
+// A managed label "Point to an area to get help" under `parent`.
 Widget CreateHelpLine(Widget parent);
+// Registers the "focus" action and the default line; once per process.
 void InitHelpLine();
+// The "focus" action: focus(enter) shows w's help text, focus(leave) the
+// default line. Any count of parameters but one is a fatal toolkit error.
 void HelpLineFocusAction(Widget w, XEvent* event, String* params, Cardinal* count);
+
+// Drops one trailing "/" of a path longer than one byte, in place.
+void DropTrailingSlash(char* path);
 
 class IconBarEntry {
 public:

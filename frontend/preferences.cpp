@@ -1,16 +1,243 @@
-// Placeholder until the preferences store is built.
 #include "preferences.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "controller.h"
-Preferences::Preferences() : root(nullptr), dirUsable(false) {}
-Preferences::~Preferences() {}
-void Preferences::Save() {}
-int Preferences::GetPanels(int d) { return d; }
-void Preferences::SetPanels(int, int) {}
-int Preferences::GetOptions() { return DEFAULT_OPTIONS; }
-void Preferences::SetOptions(int) {}
-void Preferences::GetVolumes(int* m, int* v) { *m = *v = 80; }
-void Preferences::SetVolumes(int, int) {}
-int Preferences::GetOutput() { return 2; }
-void Preferences::SetOutput(int) {}
-MyString Preferences::GetString(MyString, const char* d) { return MyString(d); }
-void Preferences::SetString(const MyString&, const MyString&, const char*) {}
+#include "cvml.h"
+#include "dialogs.h"
+#include "globals.h"
+
+namespace {
+
+const char* const rootType = "PREFERENCES";
+const int defaultLevel = 80;
+const int defaultOutput = 2;
+
+void ReportBadFile() {
+    ShowMessage("Ostrel", "Bad preferences file error.");
+}
+
+// Where a save goes: the file a symbolic link at `path` leads to, else `path`.
+std::string SaveTarget(const char* path) {
+    char* resolved = realpath(path, nullptr);
+    if (resolved == nullptr) return path;
+    std::string target = resolved;
+    std::free(resolved);
+    return target;
+}
+
+// `path` as a box shows it: one longer than PREFERENCES_SHOWN_PATH bytes
+// loses its middle to "...", so that the box's buttons stay on the screen.
+// Cuts fall between UTF-8 characters.
+std::string ShownPath(const char* path) {
+    std::string text = path;
+    const size_t keep = (PREFERENCES_SHOWN_PATH - 3) / 2;
+    if (text.size() <= PREFERENCES_SHOWN_PATH) return text;
+    auto isContinuation = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    size_t head = keep, tail = text.size() - keep;
+    while (head > 0 && isContinuation(head)) head--;
+    while (tail < text.size() && isContinuation(tail)) tail++;
+    return text.substr(0, head) + "..." + text.substr(tail);
+}
+
+// Mode of a file created where none was: what fopen's creation would give.
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool ParsePreferenceInt(const char* text, int* value) {
+    errno = 0;
+    char* end = nullptr;
+    long number = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
+    *value = static_cast<int>(number);
+    return true;
+}
+
+bool ReplaceFileWithTree(const MyString& path, CvmlObject* root) {
+    std::string target = SaveTarget(path.Text());
+    struct stat old;
+    bool hadFile = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A file its owner made read-only stays as it is, as an in-place write would.
+    if (hadFile && access(target.c_str(), W_OK) != 0) return false;
+
+    std::string temp = target + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) return false;
+    bool ok = fchmod(fd, hadFile ? (old.st_mode & 07777) : NewFileMode()) == 0;
+    // Only a privileged writer can give the file back to its owner; anyone
+    // else becomes its owner, as after deleting it and writing it anew.
+    if (ok && hadFile && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+        [[maybe_unused]] int given = fchown(fd, old.st_uid, old.st_gid);
+    }
+    std::FILE* file = ok ? fdopen(fd, "w") : nullptr;
+    if (file == nullptr) {
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+    }
+    ok = root->Write(file, 0) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
+Preferences::Preferences() : dir(""), root(nullptr), dirUsable(true) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr) dir = home;
+    dir += "/.corvane";
+    struct stat status;
+    if (stat(dir.Text(), &status) != 0)
+        CreateDirectory();
+    else
+        Load();
+    if (root == nullptr) root = new CvmlList(rootType, "", MyList<MyString>(), nullptr);
+}
+
+Preferences::~Preferences() {
+    delete root;
+}
+
+MyString Preferences::FilePath() const {
+    return dir + "/ostrel-preferences";
+}
+
+void Preferences::Load() {
+    MyString path = FilePath();
+    // Only a regular file of a sensible size is read: a FIFO would block the
+    // start-up until some writer came, a huge file would fill the memory.
+    struct stat status;
+    if (stat(path.Text(), &status) == 0 &&
+        (!S_ISREG(status.st_mode) || status.st_size > PREFERENCES_MAX_FILE_SIZE)) {
+        std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
+        return;
+    }
+    int error = CVML_PARSE_OK;
+    root = CvmlLoadFile(path.Text(), &error);
+    switch (error) {
+    case CVML_PARSE_OK:
+    case CVML_PARSE_STAT_FAILED:
+        break;
+    case CVML_PARSE_OPEN_FAILED:
+    case CVML_PARSE_READ_FAILED:
+        std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
+        break;
+    default:
+        std::fprintf(stderr, "Warning: error parsing preference file (%s).\n", CvmlErrorName(error));
+        break;
+    }
+}
+
+void Preferences::CreateDirectory() {
+    std::string question = "The directory where corvane needs\nto store its preferences (" + ShownPath(dir.Text()) +
+                           ")\ndoes not exist.\nDo you want to create it";
+    QuestionDialog* dialog = new QuestionDialog(topLevel, "Create Corvane Preferences Directory ?", question.c_str());
+    if (dialog->Wait() == 1) {
+        if (mkdir(dir.Text(), 0700) == 0) {
+            dirUsable = true;
+        } else {
+            std::string message = std::string("Cannot create preferences directory: ") + std::strerror(errno);
+            new MessageDialog(topLevel, "Ostrel Error", message.c_str(), 0, false, nullptr, nullptr, nullptr);
+            dirUsable = false;
+        }
+    } else {
+        dirUsable = false;
+    }
+    delete dialog;
+}
+
+void Preferences::Save() {
+    if (!dirUsable) return;
+    MyString path = FilePath();
+    if (ReplaceFileWithTree(path, root)) return;
+    std::string message = "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").";
+    ShowMessage("Ostrel", message.c_str());
+}
+
+CvmlObject* Preferences::Find(const char* key) {
+    return CvmlFind(root, CvmlIsOfTypeCondition(key), 0);
+}
+
+int Preferences::GetInt(const char* key, int defaultValue) {
+    CvmlObject* child = Find(key);
+    if (child == nullptr) return defaultValue;
+    int value;
+    return ParsePreferenceInt(child->GetValue().Text(), &value) ? value : defaultValue;
+}
+
+void Preferences::SetInt(const char* key, int value, int defaultValue) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    SetText(key, text, value == defaultValue);
+}
+
+void Preferences::SetText(const char* key, const char* value, bool isDefault) {
+    CvmlObject* child = Find(key);
+    if (child == nullptr) {
+        if (isDefault) return;
+        child = new CvmlString(key, "", MyList<MyString>(), root);
+        if (!root->AddChild(child)) {  // the root is not a list
+            delete child;
+            ReportBadFile();
+            return;
+        }
+    }
+    if (!child->SetValue(value)) ReportBadFile();
+}
+
+int Preferences::GetPanels(int defaultValue) {
+    return GetInt("PANELS", defaultValue);
+}
+
+void Preferences::SetPanels(int value, int defaultValue) {
+    SetInt("PANELS", value, defaultValue);
+}
+
+int Preferences::GetOptions() {
+    return GetInt("OPTIONS", DEFAULT_OPTIONS);
+}
+
+void Preferences::SetOptions(int value) {
+    SetInt("OPTIONS", value, DEFAULT_OPTIONS);
+}
+
+void Preferences::GetVolumes(int* master, int* volume) {
+    *master = GetInt("MASTER", defaultLevel);
+    *volume = GetInt("VOLUME", defaultLevel);
+}
+
+void Preferences::SetVolumes(int master, int volume) {
+    SetInt("MASTER", master, defaultLevel);
+    SetInt("VOLUME", volume, defaultLevel);
+}
+
+int Preferences::GetOutput() {
+    return GetInt("OUTPUT", defaultOutput);
+}
+
+void Preferences::SetOutput(int value) {
+    SetInt("OUTPUT", value, defaultOutput);
+}
+
+MyString Preferences::GetString(MyString key, const char* defaultValue) {
+    CvmlObject* child = Find(key.Text());
+    return child != nullptr ? child->GetValue() : MyString(defaultValue);
+}
+
+void Preferences::SetString(const MyString& key, const MyString& value, const char* defaultValue) {
+    SetText(key.Text(), value.Text(), value == defaultValue);
+}

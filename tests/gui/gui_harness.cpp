@@ -260,14 +260,14 @@ unsigned long PixelAt(Widget w, int x, int y) {
     return pixel;
 }
 
+bool WidgetViewable(Widget w) {
+    XWindowAttributes a;
+    return w != nullptr && XtIsRealized(w) && XGetWindowAttributes(display, XtWindow(w), &a) &&
+           a.map_state == IsViewable;
+}
+
 bool WaitViewable(Widget w, int timeoutMs) {
-    return PumpUntil(
-        [w] {
-            if (!XtIsRealized(w)) return false;
-            XWindowAttributes a;
-            return XGetWindowAttributes(display, XtWindow(w), &a) && a.map_state == IsViewable;
-        },
-        timeoutMs);
+    return PumpUntil([w] { return WidgetViewable(w); }, timeoutMs);
 }
 
 ScriptedEngine::ScriptedEngine() {
@@ -359,4 +359,58 @@ bool DragSource::DragTo(Widget target, int x, int y) {
     MovePointer(rootX, rootY);
     ReleaseButton(2);
     return WaitFor("finished");
+}
+
+void CloseFromWindowManager(Widget shell) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = XtWindow(shell);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XFlush(display);
+}
+
+namespace {
+
+struct ViewableWatch {
+    std::function<Widget()> find;
+    std::function<void(Widget)> act;
+};
+
+void WatchViewable(XtPointer client, XtIntervalId*) {
+    auto* watch = static_cast<ViewableWatch*>(client);
+    Widget w = watch->find();
+    if (!WidgetViewable(w)) {
+        XtAppAddTimeOut(appContext, 10, WatchViewable, watch);
+        return;
+    }
+    watch->act(w);
+    delete watch;
+}
+
+}  // namespace
+
+void WhenViewable(const std::function<Widget()>& find, const std::function<void(Widget)>& act) {
+    XtAppAddTimeOut(appContext, 10, WatchViewable, new ViewableWatch{find, act});
+}
+
+std::string TextOf(XmString s) {
+    std::string text;
+    XmStringContext context;
+    if (s == nullptr || !XmStringInitContext(&context, s)) return text;
+    unsigned int length;
+    XtPointer value;
+    XmStringComponentType type;
+    while ((type = XmStringGetNextTriple(context, &length, &value)) != XmSTRING_COMPONENT_END) {
+        if (type == XmSTRING_COMPONENT_TEXT || type == XmSTRING_COMPONENT_LOCALE_TEXT)
+            text.append(static_cast<char*>(value), length);
+        else if (type == XmSTRING_COMPONENT_SEPARATOR)
+            text += '\n';
+        XtFree(static_cast<char*>(value));
+    }
+    XmStringFreeContext(context);
+    return text;
 }

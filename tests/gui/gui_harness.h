@@ -5,6 +5,7 @@
 #pragma once
 
 #include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -61,6 +62,8 @@ void TypeText(const char* text);
 // The pixel (0xRRGGBB on a 24-bit display) at (x, y) of a widget's window.
 unsigned long PixelAt(Widget w, int x, int y);
 
+// Whether the widget's window (a gadget's: its parent's) is viewable now; false for NULL.
+bool WidgetViewable(Widget w);
 // Waits until the widget's window (or a shell) is viewable.
 bool WaitViewable(Widget w, int timeoutMs = 5000);
 
@@ -111,3 +114,12 @@ public:
     int out = -1;
     std::string said;  // everything the source reported so far
 };
+
+// Sends the shell the window manager's WM_DELETE_WINDOW request (the one
+// synthetic event that tests send: it comes from the window manager, not input).
+void CloseFromWindowManager(Widget shell);
+// Calls `act` from inside the event loop (also a nested one, such as a modal
+// question's) as soon as `find` gives a widget whose window is viewable.
+void WhenViewable(const std::function<Widget()>& find, const std::function<void(Widget)>& act);
+// The whole text of a compound string, line breaks as "\n"; "" for NULL.
+std::string TextOf(XmString s);

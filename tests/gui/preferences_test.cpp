@@ -1,0 +1,463 @@
+// The preferences store against real files under a HOME of its own: value
+// parsing, the write rule, the exact file text, what survives a save, the
+// directory question answered by real input, saves that fail without harm,
+// and files that are garbage, FIFOs or huge.
+#include <gtest/gtest.h>
+
+#include <X11/IntrinsicP.h>
+#include <Xm/MessageB.h>
+#include <Xm/Xm.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controller.h"
+#include "cvml.h"
+#include "globals.h"
+#include "gui_harness.h"
+#include "preferences.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// "title: message" of every message box open on the top level.
+std::vector<std::string> OpenBoxes() {
+    PumpIdle();
+    std::vector<std::string> boxes;
+    for (Cardinal i = 0; i < topLevel->core.num_popups; i++) {
+        Widget shell = topLevel->core.popup_list[i];
+        if (shell->core.being_destroyed) continue;
+        Widget box = XtNameToWidget(shell, "Error");
+        if (box == nullptr) continue;
+        char* title = nullptr;
+        XmString message = nullptr;
+        XtVaGetValues(shell, XmNtitle, &title, nullptr);
+        XtVaGetValues(box, XmNmessageString, &message, nullptr);
+        boxes.push_back(std::string(title ? title : "") + ": " + TextOf(message));
+        XmStringFree(message);
+    }
+    return boxes;
+}
+
+// Keeps the directory question's message once it shows and answers it with
+// a real click on Yes or No.
+struct QuestionAnswer {
+    explicit QuestionAnswer(bool yes) {
+        WhenViewable([] { return XtNameToWidget(topLevel, "*dialog"); },
+                     [this, yes](Widget box) {
+                         XmString message = nullptr;
+                         XtVaGetValues(box, XmNmessageString, &message, nullptr);
+                         asked = TextOf(message);
+                         XmStringFree(message);
+                         Widget button = XmMessageBoxGetChild(box, yes ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON);
+                         int x, y;
+                         WidgetRootPosition(button, 0, 0, &x, &y);
+                         clickable = x >= 0 && y >= 0 && x < WidthOfScreen(screen) && y < HeightOfScreen(screen);
+                         ClickWidget(button);
+                     });
+    }
+    std::string asked;  // empty until the question showed
+    bool clickable = false;  // the button was on the screen
+};
+
+std::string Question(const std::string& dir) {
+    return "The directory where corvane needs\nto store its preferences (" + dir +
+           ")\ndoes not exist.\nDo you want to create it";
+}
+
+class PreferencesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        char pattern[] = "/tmp/ostrel-home-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+        setenv("HOME", home.c_str(), 1);
+        dir = home + "/.corvane";
+        file = dir + "/ostrel-preferences";
+    }
+    void TearDown() override {
+        delete store;
+        if (!home.empty()) {
+            chmod(dir.c_str(), 0700);
+            ASSERT_EQ(std::system(("rm -rf " + home).c_str()), 0);
+        }
+    }
+    // A store over a directory that exists, holding `text` as its file.
+    Preferences* StoreWith(const std::string& text) {
+        mkdir(dir.c_str(), 0700);
+        WriteFile(file, text);
+        delete store;
+        store = new Preferences();
+        return store;
+    }
+    // A store over an existing directory without a file.
+    Preferences* EmptyStore() {
+        mkdir(dir.c_str(), 0700);
+        delete store;
+        store = new Preferences();
+        return store;
+    }
+    // Names in the preferences directory other than the file itself.
+    std::vector<std::string> StrayFiles() {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir.c_str());
+        if (d == nullptr) return names;
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != ".." && name != "ostrel-preferences") names.push_back(name);
+        }
+        closedir(d);
+        return names;
+    }
+
+    std::string home, dir, file;
+    Preferences* store = nullptr;
+};
+
+// --------------------------------------------------------------- reading
+
+TEST_F(PreferencesTest, IntValuesParseAsWholeDecimalNumbers) {
+    struct Case {
+        const char* value;
+        int expected;  // with the default 63
+    } cases[] = {
+        {"31", 31},   {"  31", 31},  {"-4", -4},         {"+12", 12},    {"", 0},
+        {"31 ", 63},  {"3x", 63},    {"0x10", 63},       {" ", 63},      {"99999999999", 63},
+        {"\t-9", -9},  {"1\n", 63},   {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        StoreWith(std::string("PREFERENCES {\n  PANELS \"") + c.value + "\"\n}\n");
+        EXPECT_EQ(store->GetPanels(63), c.expected) << "value \"" << c.value << "\"";
+    }
+}
+
+TEST_F(PreferencesTest, AbsentKeysGiveTheirDefaults) {
+    StoreWith("PREFERENCES {\n  VOLUME \"35\"\n  BROWSER \"lynx %s\"\n}\n");
+    EXPECT_EQ(store->GetPanels(63), 63);
+    EXPECT_EQ(store->GetOptions(), 49);
+    EXPECT_EQ(store->GetOutput(), 2);
+    int master = 0, volume = 0;
+    store->GetVolumes(&master, &volume);
+    EXPECT_EQ(master, 80);
+    EXPECT_EQ(volume, 35);
+    EXPECT_STREQ(store->GetString("BROWSER", "netscape %s").Text(), "lynx %s");
+    EXPECT_STREQ(store->GetString("DATABASE_EDITOR", "ostreldb").Text(), "ostreldb");
+    EXPECT_STREQ(store->GetString("DATABASE_EDITOR", nullptr).Text(), "");
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
+TEST_F(PreferencesTest, TheFirstOfTwoChildrenWithOneKeyCounts) {
+    StoreWith("PREFERENCES {\n  OUTPUT \"4\"\n  OUTPUT \"1\"\n}\n");
+    EXPECT_EQ(store->GetOutput(), 4);
+    store->SetOutput(5);
+    store->Save();
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OUTPUT \"5\"\n  OUTPUT \"1\"\n}\n");
+}
+
+// --------------------------------------------------------------- writing
+
+TEST_F(PreferencesTest, PanelsAndOptionsMakeTheFourLineFile) {
+    EmptyStore();
+    store->SetPanels(31, 63);
+    store->SetOptions(51);
+    store->Save();
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  PANELS \"31\"\n  OPTIONS \"51\"\n}\n");
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
+TEST_F(PreferencesTest, DefaultsAreNotAddedButPresentKeysAlwaysChange) {
+    EmptyStore();
+    store->SetOptions(49);
+    store->SetPanels(63, 63);
+    store->SetVolumes(80, 70);
+    store->SetOutput(2);
+    store->SetString("BROWSER", "netscape %s", "netscape %s");
+    store->SetString("DATABASE_EDITOR", "", nullptr);
+    store->Save();
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  VOLUME \"70\"\n}\n");
+
+    store->SetOptions(51);
+    store->SetString("BROWSER", "firefox %s", "netscape %s");
+    store->SetOptions(49);   // present now: stored although it is the default
+    store->SetVolumes(80, 80);
+    store->Save();
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  VOLUME \"80\"\n  OPTIONS \"49\"\n  BROWSER \"firefox %s\"\n}\n");
+    EXPECT_EQ(store->GetOptions(), 49);
+}
+
+TEST_F(PreferencesTest, UnknownChildrenAndTheRootsTagsAndNameSurviveASave) {
+    std::string text =
+        "PREFERENCES #mine top = {\n"
+        "  WINDOW_PLACE \"10 20\"\n"
+        "  PANELS \"5\"\n"
+        "  LAYOUT {\n"
+        "    ROW \"a\"\n"
+        "  }\n"
+        "  PLUGIN &wave\n"
+        "}\n";
+    StoreWith(text);
+    EXPECT_EQ(store->GetPanels(63), 5);
+    store->SetPanels(9, 63);
+    store->Save();
+    std::string expected = text;
+    expected.replace(expected.find("\"5\""), 3, "\"9\"");
+    EXPECT_EQ(ReadFile(file), expected);
+}
+
+TEST_F(PreferencesTest, ARootThatIsNotAListGivesDefaultsAndRefusesNewKeys) {
+    StoreWith("PREFERENCES \"not a list\"\n");
+    EXPECT_EQ(store->GetPanels(63), 63);
+    EXPECT_EQ(store->GetOptions(), 49);
+    store->SetOptions(49);  // a default is never added: nothing to refuse
+    EXPECT_TRUE(OpenBoxes().empty());
+    store->SetOptions(51);
+    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Bad preferences file error."});
+    store->Save();
+    EXPECT_EQ(ReadFile(file), "PREFERENCES \"not a list\"\n");
+}
+
+TEST_F(PreferencesTest, AKeyThatIsNotAStringKeepsItsValueAndShowsTheBox) {
+    StoreWith("PREFERENCES {\n  PANELS 31\n  OPTIONS { X \"1\" }\n}\n");
+    EXPECT_EQ(store->GetPanels(63), 31);
+    store->SetPanels(5, 63);
+    EXPECT_EQ(store->GetPanels(63), 31);
+    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Bad preferences file error."});
+}
+
+// ------------------------------------------------------------- directory
+
+TEST_F(PreferencesTest, WithoutHomeTheDirectoryIsAtTheRoot) {
+    struct stat status;
+    bool exists = stat("/.corvane", &status) == 0;
+    for (bool empty : {false, true}) {
+        if (empty)
+            setenv("HOME", "", 1);
+        else
+            unsetenv("HOME");
+        QuestionAnswer* no = exists ? nullptr : new QuestionAnswer(false);  // never create it there
+        Preferences prefs;
+        EXPECT_STREQ(prefs.dir.Text(), "/.corvane");
+        if (no != nullptr) {
+            EXPECT_EQ(no->asked, Question("/.corvane"));
+        }
+        EXPECT_STREQ(prefs.FilePath().Text(), "/.corvane/ostrel-preferences");
+        delete no;
+    }
+    EXPECT_EQ(stat("/.corvane", &status) == 0, exists);
+}
+
+TEST_F(PreferencesTest, YesCreatesThePrivateDirectoryAndSavesGoThere) {
+    QuestionAnswer yes(true);
+    store = new Preferences();
+    EXPECT_EQ(yes.asked, Question(dir));
+    EXPECT_TRUE(store->dirUsable);
+    struct stat status;
+    ASSERT_EQ(stat(dir.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    EXPECT_EQ(access(file.c_str(), F_OK), -1) << "nothing is read or written until a save";
+    store->SetOptions(51);
+    store->Save();
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
+TEST_F(PreferencesTest, NoLeavesEverySaveUndoneWithoutAWord) {
+    // A home longer than any fixed buffer and wider than the screen: the
+    // question shows its start and its end, and its buttons stay reachable.
+    std::string deep = home + "/" + std::string(7000, 'h');
+    setenv("HOME", deep.c_str(), 1);
+    QuestionAnswer no(false);
+    store = new Preferences();
+    EXPECT_TRUE(no.clickable);
+    std::string shown = no.asked.substr(0, no.asked.find(")\n"));
+    EXPECT_EQ(shown.substr(0, shown.find("hhh")), "The directory where corvane needs\nto store its preferences (" + home + "/");
+    EXPECT_NE(shown.find("hhh...hhh"), std::string::npos);
+    EXPECT_EQ(shown.substr(shown.size() - 12), "hhh/.corvane");
+    EXPECT_EQ(no.asked.substr(shown.size()), ")\ndoes not exist.\nDo you want to create it");
+    EXPECT_FALSE(store->dirUsable);
+    store->SetOptions(51);
+    EXPECT_EQ(store->GetOptions(), 51) << "the tree in memory still works";
+    store->Save();
+    struct stat status;
+    EXPECT_NE(stat((deep + "/.corvane").c_str(), &status), 0);
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
+TEST_F(PreferencesTest, AnUnwritableHomeGivesTheCreationErrorBox) {
+    std::string missing = home + "/gone/away";  // mkdir makes only the last part
+    setenv("HOME", missing.c_str(), 1);
+    QuestionAnswer yes(true);
+    store = new Preferences();
+    EXPECT_FALSE(yes.asked.empty());
+    EXPECT_FALSE(store->dirUsable);
+    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel Error: Cannot create preferences directory: "
+                                                    "No such file or directory"});
+    store->SetOptions(51);
+    store->Save();
+    EXPECT_EQ(OpenBoxes().size(), 1u);
+}
+
+// ------------------------------------------------------------------ saving
+
+TEST_F(PreferencesTest, SaveKeepsTheFilesPermissionsAndWritesThroughALink) {
+    StoreWith("PREFERENCES {\n}\n");
+    chmod(file.c_str(), 0640);
+    store->SetOptions(51);
+    store->Save();
+    struct stat status;
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+
+    std::string elsewhere = home + "/dotfiles-preferences";
+    ASSERT_EQ(rename(file.c_str(), elsewhere.c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), file.c_str()), 0);
+    store->SetOptions(17);
+    store->Save();
+    struct stat link;
+    ASSERT_EQ(lstat(file.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ReadFile(elsewhere), "PREFERENCES {\n  OPTIONS \"17\"\n}\n");
+    EXPECT_TRUE(StrayFiles().empty());
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
+TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
+    const std::string old = "PREFERENCES {\n  PANELS \"7\"\n  BROWSER \"lynx %s\"\n}\n";
+    struct Way {
+        const char* name;
+        bool needsUnprivileged;  // permission bits do not stop root
+        std::function<void(const std::string& dir, const std::string& file)> arrange, restore;
+    } ways[] = {
+        {"the file size limit cuts the write short", false,
+         [](const std::string&, const std::string&) {
+             signal(SIGXFSZ, SIG_IGN);
+             struct rlimit limit = {16, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         [](const std::string&, const std::string&) {
+             struct rlimit limit = {RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+        {"a read-only directory", true, [](const std::string& d, const std::string&) { chmod(d.c_str(), 0500); },
+         [](const std::string& d, const std::string&) { chmod(d.c_str(), 0700); }},
+        {"a read-only file", true, [](const std::string&, const std::string& f) { chmod(f.c_str(), 0444); },
+         [](const std::string&, const std::string& f) { chmod(f.c_str(), 0644); }},
+    };
+    for (const Way& way : ways) {
+        if (way.needsUnprivileged && geteuid() == 0) continue;
+        SCOPED_TRACE(way.name);
+        StoreWith(old);
+        store->SetPanels(31, 63);
+        store->SetOptions(51);
+        for (const std::string& box : OpenBoxes()) ADD_FAILURE() << "box before the save: " << box;
+        way.arrange(dir, file);
+        store->Save();
+        way.restore(dir, file);
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Warning: could not write preferences file (" + file +
+                                                        ")."});
+        EXPECT_TRUE(StrayFiles().empty());
+        // Dismiss the box for the next way.
+        Widget box = XtNameToWidget(topLevel, "*Error");
+        ClickWidget(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+        ASSERT_TRUE(PumpUntil([] { return OpenBoxes().empty(); }));
+    }
+}
+
+TEST_F(PreferencesTest, ADirectoryInTheFilesPlaceStaysAndTheSaveSaysSo) {
+    EmptyStore();
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    WriteFile(file + "/keep", "mine");
+    store->SetOptions(51);
+    store->Save();
+    EXPECT_EQ(ReadFile(file + "/keep"), "mine");
+    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Warning: could not write preferences file (" + file +
+                                                    ")."});
+    EXPECT_TRUE(StrayFiles().empty());
+}
+
+// ------------------------------------------------------------- bad files
+
+TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> make;
+        const char* warning;  // %s: the file's path
+    } cases[] = {
+        {"unterminated string", [](const std::string& f) { WriteFile(f, "PREFERENCES {\n  PANELS \"31\n}\n"); },
+         "Warning: error parsing preference file (CVML_PARSE_NO_QUOTE).\n"},
+        {"unterminated list", [](const std::string& f) { WriteFile(f, "PREFERENCES {\n  PANELS \"31\"\n"); },
+         "Warning: error parsing preference file (CVML_PARSE_NO_BRACKET).\n"},
+        {"binary garbage", [](const std::string& f) { WriteFile(f, std::string("\x7f" "ELF\x02\x01 = = \x01", 12)); },
+         "Warning: error parsing preference file (CVML_PARSE_DUP_EQUAL).\n"},
+        {"empty file", [](const std::string& f) { WriteFile(f, ""); },
+         "Warning: error parsing preference file (No such error code).\n"},
+        {"FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         "Warning: could not open preferences file (%s).\n"},
+        {"directory", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0700), 0); },
+         "Warning: could not open preferences file (%s).\n"},
+        {"huge sparse file",
+         [](const std::string& f) {
+             WriteFile(f, "PREFERENCES {\n  PANELS \"5\"\n}\n");
+             ASSERT_EQ(truncate(f.c_str(), 8LL << 30), 0);
+         },
+         "Warning: could not open preferences file (%s).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        c.make(file);
+        testing::internal::CaptureStderr();
+        delete store;
+        store = new Preferences();
+        std::string said = testing::internal::GetCapturedStderr();
+        std::string expected = c.warning;
+        size_t at = expected.find("%s");
+        if (at != std::string::npos) expected.replace(at, 2, file);
+        EXPECT_EQ(said, expected);
+        EXPECT_EQ(store->GetPanels(63), 63);
+        EXPECT_EQ(store->root->GetType(), MyString("PREFERENCES"));
+        EXPECT_TRUE(OpenBoxes().empty());
+    }
+}
+
+TEST_F(PreferencesTest, AFifoInTheFilesPlaceIsReplacedBySaveWithoutWaiting) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    store = new Preferences();
+    testing::internal::GetCapturedStderr();
+    store->SetOptions(51);
+    store->Save();
+    struct stat status;
+    ASSERT_EQ(lstat(file.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    EXPECT_TRUE(OpenBoxes().empty());
+}
+
+}  // namespace
