@@ -348,7 +348,7 @@ void QuestionDialog::NoCallback(Widget, XtPointer client, XtPointer) {
 
 namespace {
 
-// What a widget with a help text shows in which label; kept for the run.
+// What a widget with a help text shows in which label; kept as long as the widget.
 struct HelpLineRecord {
     Widget label;
     XmString text;
@@ -358,6 +358,12 @@ XmString defaultHelpLine = nullptr;
 bool helpLineReady = false;
 
 const char* const defaultHelpText = "Point to an area to get help";
+
+void FreeHelpLineRecord(Widget, XtPointer client, XtPointer) {
+    auto* record = static_cast<HelpLineRecord*>(client);
+    XmStringFree(record->text);
+    delete record;
+}
 
 void SetHelpLine(Widget label, XmString text) {
     XtVaSetValues(label, XmNlabelString, text, nullptr);
@@ -385,6 +391,7 @@ void AddHelpLineText(Widget w, Widget helpLabel, const char* text) {
     auto* record = new HelpLineRecord{helpLabel, XmStringCreateLocalized(Text(text))};
     XtVaSetValues(w, XmNuserData, record, nullptr);
     XtOverrideTranslations(w, translations);
+    XtAddCallback(w, XmNdestroyCallback, FreeHelpLineRecord, record);
 }
 
 void HelpLineFocusAction(Widget w, XEvent*, String* params, Cardinal* count) {

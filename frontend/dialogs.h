@@ -137,7 +137,7 @@ public:
 
 // Status-line help texts and icon bars (library facilities for windows).
 // While the pointer is in `w`, `helpLabel` shows `text` (then the default
-// line again). Keeps the text for the rest of the run in w's "userData".
+// line again). Keeps the text in w's "userData" while w lives.
 void AddHelpLineText(Widget w, Widget helpLabel, const char* text);
 // A managed label "Point to an area to get help" under `parent`.
 Widget CreateHelpLine(Widget parent);

@@ -1,11 +1,9 @@
 #include "preferences.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +13,17 @@
 #include "cvml.h"
 #include "dialogs.h"
 #include "globals.h"
+#include "preference_values.h"
 
 namespace {
 
 const char* const rootType = "PREFERENCES";
 const int defaultLevel = 80;
 const int defaultOutput = 2;
+
+void WarnCannotOpen(const MyString& path) {
+    std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
+}
 
 void ReportBadFile() {
     ShowMessage("Ostrel", "Bad preferences file error.");
@@ -35,20 +38,6 @@ std::string SaveTarget(const char* path) {
     return target;
 }
 
-// `path` as a box shows it: one longer than PREFERENCES_SHOWN_PATH bytes
-// loses its middle to "...", so that the box's buttons stay on the screen.
-// Cuts fall between UTF-8 characters.
-std::string ShownPath(const char* path) {
-    std::string text = path;
-    const size_t keep = (PREFERENCES_SHOWN_PATH - 3) / 2;
-    if (text.size() <= PREFERENCES_SHOWN_PATH) return text;
-    auto isContinuation = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-    size_t head = keep, tail = text.size() - keep;
-    while (head > 0 && isContinuation(head)) head--;
-    while (tail < text.size() && isContinuation(tail)) tail++;
-    return text.substr(0, head) + "..." + text.substr(tail);
-}
-
 // Mode of a file created where none was: what fopen's creation would give.
 mode_t NewFileMode() {
     mode_t mask = umask(0);
@@ -57,15 +46,6 @@ mode_t NewFileMode() {
 }
 
 }  // namespace
-
-bool ParsePreferenceInt(const char* text, int* value) {
-    errno = 0;
-    char* end = nullptr;
-    long number = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
-    *value = static_cast<int>(number);
-    return true;
-}
 
 bool ReplaceFileWithTree(const MyString& path, CvmlObject* root) {
     std::string target = SaveTarget(path.Text());
@@ -123,7 +103,7 @@ void Preferences::Load() {
     struct stat status;
     if (stat(path.Text(), &status) == 0 &&
         (!S_ISREG(status.st_mode) || status.st_size > PREFERENCES_MAX_FILE_SIZE)) {
-        std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
+        WarnCannotOpen(path);
         return;
     }
     int error = CVML_PARSE_OK;
@@ -134,7 +114,7 @@ void Preferences::Load() {
         break;
     case CVML_PARSE_OPEN_FAILED:
     case CVML_PARSE_READ_FAILED:
-        std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
+        WarnCannotOpen(path);
         break;
     default:
         std::fprintf(stderr, "Warning: error parsing preference file (%s).\n", CvmlErrorName(error));
@@ -168,15 +148,8 @@ void Preferences::Save() {
     ShowMessage("Ostrel", message.c_str());
 }
 
-CvmlObject* Preferences::Find(const char* key) {
-    return CvmlFind(root, CvmlIsOfTypeCondition(key), 0);
-}
-
 int Preferences::GetInt(const char* key, int defaultValue) {
-    CvmlObject* child = Find(key);
-    if (child == nullptr) return defaultValue;
-    int value;
-    return ParsePreferenceInt(child->GetValue().Text(), &value) ? value : defaultValue;
+    return PreferenceInt(root, key, defaultValue);
 }
 
 void Preferences::SetInt(const char* key, int value, int defaultValue) {
@@ -186,7 +159,7 @@ void Preferences::SetInt(const char* key, int value, int defaultValue) {
 }
 
 void Preferences::SetText(const char* key, const char* value, bool isDefault) {
-    CvmlObject* child = Find(key);
+    CvmlObject* child = FindPreference(root, key);
     if (child == nullptr) {
         if (isDefault) return;
         child = new CvmlString(key, "", MyList<MyString>(), root);
@@ -234,7 +207,7 @@ void Preferences::SetOutput(int value) {
 }
 
 MyString Preferences::GetString(MyString key, const char* defaultValue) {
-    CvmlObject* child = Find(key.Text());
+    CvmlObject* child = FindPreference(root, key.Text());
     return child != nullptr ? child->GetValue() : MyString(defaultValue);
 }
 

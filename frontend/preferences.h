@@ -41,8 +41,6 @@ private:
     // Reads the file into root (NULL when there is nothing usable), warning
     // on standard error as the cause deserves.
     void Load();
-    // The first direct child of the root whose type word is `key`, or NULL.
-    CvmlObject* Find(const char* key);
     int GetInt(const char* key, int defaultValue);
     void SetInt(const char* key, int value, int defaultValue);
     // Stores `value` under `key`; a default is not added while the key is absent.
@@ -52,8 +50,6 @@ private:
 // Preferences files larger than this are not read (the store writes a few
 // hundred bytes).
 const long PREFERENCES_MAX_FILE_SIZE = 1 << 20;
-// Longest path, in bytes, that the store's boxes show whole.
-const size_t PREFERENCES_SHOWN_PATH = 120;
 
 // Writes `root` as Cvml text to a new file beside `path` and renames it over
 // `path` (through symbolic links, to where the file is), so that `path` holds
@@ -61,7 +57,3 @@ const size_t PREFERENCES_SHOWN_PATH = 120;
 // permission bits and owner. False, with `path` untouched, when the old file
 // may not be written or any step fails.
 bool ReplaceFileWithTree(const MyString& path, CvmlObject* root);
-
-// `text` as a decimal int (leading blanks and a sign allowed, "" is 0); false
-// when anything follows the number or it is out of the int range.
-bool ParsePreferenceInt(const char* text, int* value);

@@ -397,7 +397,9 @@ TEST_F(FileDialogTest, ReusableHidesAndShowBringsItBackAsItWas) {
 
     ClickWidget(XmFileSelectionBoxGetChild(d->dialog, XmDIALOG_CANCEL_BUTTON));
     ASSERT_TRUE(PumpUntil([&] { return !WidgetViewable(shell); }));
-    CloseFromWindowManager(shell);  // while hidden: nothing to do
+    CloseFromWindowManager(shell);  // while hidden: it stays hidden and whole
+    PumpIdle();
+    EXPECT_FALSE(destroyed);
     d->Show();
     ASSERT_TRUE(WaitViewable(shell));
     CloseFromWindowManager(shell);  // acts as Cancel: hides

@@ -105,9 +105,11 @@ bool PlayerProcess::StartSound() {
 
 bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
                           int timeoutMs, const std::string& program) {
-    std::vector<std::string> env = {"HOME=" + home_};
+    std::vector<std::string> env;
     if (sound_)
         for (const std::string& e : sound_->ClientEnvironment()) env.push_back(e);
+    // After the sound server's HOME: the player's home holds its preferences.
+    env.push_back("HOME=" + home_);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1);
     long deadline = NowMs() + timeoutMs;
