@@ -37,13 +37,16 @@ public:
     typedef void (*CancelFn)(void* client, FileDialog* dialog);
 
     // A file selection dialog named `name` (the title), shown at once without
-    // a grab. helpId 0: no Help button. Not reusable, OK and Cancel destroy
-    // the dialog and delete the object; a reusable one only hides, and its
-    // owner shows it again with Show. A window-manager close acts as Cancel.
+    // a grab. helpId 0: no Help button. The owner sets keepOpen and reusable
+    // right after. OK and Cancel destroy the dialog and delete the object,
+    // unless it is reusable: then they only hide it, and its owner shows it
+    // again with Show; keepOpen keeps it on the screen after OK. A
+    // window-manager close acts as Cancel.
     FileDialog(Widget parent, const char* name, OkFn okFn, CancelFn cancelFn, void* client, int helpId);
     ~FileDialog();
 
-    // Lists the current directory through `mask` ("*.pls") at once.
+    // Searches with `mask` ("*.pls", or a directory and a pattern) at once;
+    // the search is not repeated when the dialog is shown again.
     void SetFilter(const char* mask);
     // Relabels OK and Cancel; NULL keeps a label.
     void SetLabels(const char* okLabel, const char* cancelLabel);
