@@ -56,20 +56,6 @@ protected:
         engine->DrainCodes();
     }
 
-    // The text of the first message box on the screen, or "".
-    std::string BoxText() {
-        Widget box = XtNameToWidget(topLevel, "*Error");
-        if (box == nullptr) return "";
-        XmString s = nullptr;
-        XtVaGetValues(box, XmNmessageString, &s, nullptr);
-        char* text = nullptr;
-        XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &text);
-        std::string result = text ? text : "";
-        XtFree(text);
-        XmStringFree(s);
-        return result;
-    }
-
     std::string home;
     std::unique_ptr<ScriptedEngine> engine;
 };
@@ -192,18 +178,18 @@ TEST_F(ControllerTest, NacksOfPlayAndOpenShowTheEngineError) {
     Ready();
     engine->Notify(CV_MSG_NOTIFY_NACK, CV_MSG_COMMAND_PAUSE, -1);
     PumpFor(200);
-    EXPECT_EQ(BoxText(), "");
+    EXPECT_EQ(MessageBoxText(), "");
     engine->Notify(CV_MSG_NOTIFY_NACK, CV_MSG_COMMAND_INPUT_OPEN, CV_ERROR_PIPE_CLOSED);
-    ASSERT_TRUE(PumpUntil([&] { return !BoxText().empty(); }));
-    EXPECT_EQ(BoxText(), std::string("CORVANE error: Cannot Open Input(") + decoder_error_string(CV_ERROR_PIPE_CLOSED) +
+    ASSERT_TRUE(PumpUntil([&] { return !MessageBoxText().empty(); }));
+    EXPECT_EQ(MessageBoxText(), std::string("CORVANE error: Cannot Open Input(") + decoder_error_string(CV_ERROR_PIPE_CLOSED) +
                              ")");
 }
 
 TEST_F(ControllerTest, ErrorNotificationShowsCodeAndMessage) {
     Ready();
     engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, "device busy");
-    ASSERT_TRUE(PumpUntil([&] { return !BoxText().empty(); }));
-    EXPECT_EQ(BoxText(), "CORVANE error -501: device busy");
+    ASSERT_TRUE(PumpUntil([&] { return !MessageBoxText().empty(); }));
+    EXPECT_EQ(MessageBoxText(), "CORVANE error -501: device busy");
 }
 
 TEST_F(ControllerTest, GarbageOnThePipeGivesOneBoxAndNoHang) {
@@ -211,8 +197,8 @@ TEST_F(ControllerTest, GarbageOnThePipeGivesOneBoxAndNoHang) {
     unsigned char junk[64];
     memset(junk, 0xff, sizeof junk);
     ASSERT_EQ(write(engine->engine->write_fd, junk, sizeof junk), (ssize_t)sizeof junk);
-    ASSERT_TRUE(PumpUntil([&] { return !BoxText().empty(); }));
-    EXPECT_NE(BoxText().find("CORVANE remote: error "), std::string::npos);
+    ASSERT_TRUE(PumpUntil([&] { return !MessageBoxText().empty(); }));
+    EXPECT_NE(MessageBoxText().find("CORVANE remote: error "), std::string::npos);
 }
 
 TEST_F(ControllerTest, EngineDeathShowsTheBoxWhoseOkExitsWithOne) {
@@ -221,7 +207,7 @@ TEST_F(ControllerTest, EngineDeathShowsTheBoxWhoseOkExitsWithOne) {
             engine->Die();
             PumpUntil([] { return engineInputId == 0; });
             Widget box = XtNameToWidget(topLevel, "*Error");
-            if (box == nullptr || BoxText() != "CORVANE: decoder process exited. Exiting.") exit(3);
+            if (box == nullptr || MessageBoxText() != "CORVANE: decoder process exited. Exiting.") exit(3);
             WaitViewable(XtParent(box));
             ClickWidget(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
             PumpFor(2000);

@@ -266,6 +266,24 @@ bool WidgetViewable(Widget w) {
            a.map_state == IsViewable;
 }
 
+std::string MessageBoxText(std::string* title) {
+    Widget box = XtNameToWidget(topLevel, "*Error");
+    if (box == nullptr) return "";
+    if (title != nullptr) {
+        char* shellTitle = nullptr;
+        XtVaGetValues(XtParent(box), XmNtitle, &shellTitle, nullptr);
+        *title = shellTitle != nullptr ? shellTitle : "";
+    }
+    XmString s = nullptr;
+    XtVaGetValues(box, XmNmessageString, &s, nullptr);
+    char* text = nullptr;
+    XmStringGetLtoR(s, XmFONTLIST_DEFAULT_TAG, &text);
+    std::string result = text ? text : "";
+    XtFree(text);
+    XmStringFree(s);
+    return result;
+}
+
 bool WaitViewable(Widget w, int timeoutMs) {
     return PumpUntil([w] { return WidgetViewable(w); }, timeoutMs);
 }

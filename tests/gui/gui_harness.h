@@ -64,6 +64,11 @@ unsigned long PixelAt(Widget w, int x, int y);
 
 // Whether the widget's window (a gadget's: its parent's) is viewable now; false for NULL.
 bool WidgetViewable(Widget w);
+// The message of the first message box under topLevel (named "Error", as
+// MessageDialog makes them), or "" when there is none; the title of its shell
+// into `title` when given.
+std::string MessageBoxText(std::string* title = nullptr);
+
 // Waits until the widget's window (or a shell) is viewable.
 bool WaitViewable(Widget w, int timeoutMs = 5000);
 

@@ -321,10 +321,13 @@ TEST_F(LedDropTest, TitleIsOnlyPrinted) {
     EXPECT_EQ(Locations(), std::vector<std::string>({before}));
 }
 
-TEST_F(LedDropTest, UnusableAlbumTextStillClearsThePlaylist) {
+TEST_F(LedDropTest, UnusableAlbumTextShowsTheErrorAfterClearing) {
     DragSource source("ALBUM { LOCATION ", {"CORVANE_ALBUM"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
     EXPECT_EQ(Locations(), std::vector<std::string>());
+    std::string title;
+    EXPECT_EQ(MessageBoxText(&title), "Error in drop value.");
+    EXPECT_EQ(title, "Ostrel");
 }
 
 TEST_F(LedDropTest, OtherTargetsAreRefused) {
