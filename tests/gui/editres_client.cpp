@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <map>
 
 namespace {
 
@@ -60,27 +59,25 @@ bool WaitEvent(Display* display, Window window, int type, XEvent* event, long de
     }
 }
 
+// The entries come in pre-order, each with its chain of widget ids from the
+// shell; the names of the chain are those of the latest entries at each depth
+// (the ids themselves are cut to 32 bits and may repeat).
 bool ParseTree(const std::vector<unsigned char>& data, std::vector<RemoteWidget>* tree) {
     Reader r{data.data(), data.data() + data.size()};
     unsigned count = r.Get(2);
-    std::map<unsigned, std::string> names;
-    std::vector<std::vector<unsigned>> chains;
+    std::vector<std::string> names;  // by depth, along the current branch
     for (unsigned i = 0; i < count && r.ok; i++) {
-        std::vector<unsigned> chain(r.Get(2));
-        for (auto& id : chain) id = r.Get(4);
+        unsigned depth = r.Get(2);
+        for (unsigned j = 0; j < depth; j++) r.Get(4);
         RemoteWidget w;
         w.name = r.String();
         w.widgetClass = r.String();
         w.window = r.Get(4);
-        if (!r.ok || chain.empty()) break;
-        names[chain.back()] = w.name;
-        chains.push_back(chain);
+        if (!r.ok || depth == 0 || depth > names.size() + 1) break;
+        names.resize(depth);
+        names[depth - 1] = w.name;
+        for (const std::string& n : names) w.path += (w.path.empty() ? "" : ".") + n;
         tree->push_back(w);
-    }
-    for (size_t i = 0; i < tree->size(); i++) {
-        std::string path;
-        for (unsigned id : chains[i]) path += (path.empty() ? "" : ".") + names[id];
-        (*tree)[i].path = path;
     }
     return r.ok && !tree->empty();
 }
