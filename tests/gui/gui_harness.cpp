@@ -288,6 +288,17 @@ bool WaitViewable(Widget w, int timeoutMs) {
     return PumpUntil([w] { return WidgetViewable(w); }, timeoutMs);
 }
 
+bool ChooseMenuItem(Widget cascade, Widget item) {
+    ClickWidget(cascade);
+    long posted = NowMs();
+    if (!WaitViewable(XtParent(item))) return false;
+    // A menu ignores a click that comes within the multi-click time of its posting.
+    long quiet = posted + XtGetMultiClickTime(display) + 50 - NowMs();
+    if (quiet > 0) PumpFor((int)quiet);
+    ClickWidget(item);
+    return true;
+}
+
 ScriptedEngine::ScriptedEngine() {
     int commands[2], notifications[2];
     if (pipe(commands) != 0 || pipe(notifications) != 0) abort();

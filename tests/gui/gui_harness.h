@@ -72,6 +72,11 @@ std::string MessageBoxText(std::string* title = nullptr);
 // Waits until the widget's window (or a shell) is viewable.
 bool WaitViewable(Widget w, int timeoutMs = 5000);
 
+// Real pointer input on a menu: clicks `cascade` (a menu-bar cascade button or
+// an option menu's button), waits until the pulldown holding `item` is shown,
+// then clicks `item`. False when the pulldown did not appear.
+bool ChooseMenuItem(Widget cascade, Widget item);
+
 // An engine played by the test: engineChannel talks to it through two real
 // pipes. Connect registers the controller's input callback as start-up does.
 class ScriptedEngine {
