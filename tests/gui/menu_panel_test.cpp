@@ -5,28 +5,38 @@
 
 #include <X11/IntrinsicP.h>
 #include <Xm/CascadeB.h>
+#include <Xm/FileSB.h>
+#include <Xm/List.h>
 #include <Xm/RowColumn.h>
+#include <Xm/SelectioB.h>
 #include <Xm/Xm.h>
+#include <ctype.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "dialogs.h"
 #include "globals.h"
 #include "gui_harness.h"
 #include "menu_panel.h"
 #include "panel_stack.h"
+#include "playlist_panel.h"
 #include "preferences.h"
 
 namespace {
 
-std::string LabelOf(Widget w) {
+// The text of a compound-string resource ("" when unset).
+std::string TextResource(Widget w, const char* resource) {
     XmString label = nullptr;
-    XtVaGetValues(w, XmNlabelString, &label, nullptr);
+    XtVaGetValues(w, resource, &label, nullptr);
     char* text = nullptr;
     std::string result;
     if (label && XmStringGetLtoR(label, (char*)XmFONTLIST_DEFAULT_TAG, &text) && text) result = text;
@@ -35,15 +45,48 @@ std::string LabelOf(Widget w) {
     return result;
 }
 
-std::string AcceleratorTextOf(Widget w) {
-    XmString label = nullptr;
-    XtVaGetValues(w, XmNacceleratorText, &label, nullptr);
-    char* text = nullptr;
-    std::string result;
-    if (label && XmStringGetLtoR(label, (char*)XmFONTLIST_DEFAULT_TAG, &text) && text) result = text;
-    XtFree(text);
-    XmStringFree(label);
-    return result;
+std::string LabelOf(Widget w) {
+    return TextResource(w, XmNlabelString);
+}
+
+bool Viewable(Widget w) {
+    XWindowAttributes a;
+    return w != nullptr && XtIsRealized(w) && XGetWindowAttributes(display, XtWindow(w), &a) &&
+           a.map_state == IsViewable;
+}
+
+// The playlist's locations in play order.
+std::vector<std::string> Locations() {
+    std::vector<std::string> locations;
+    for (PlayListGroup* g = playlistPanel->playlist.firstGroup; g; g = g->next)
+        for (PlayListElement* e = g->firstElement; e; e = e->next) locations.push_back(e->GetLocation().Text());
+    return locations;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
+
+// Replaces the text of a field with real keys: a click, Ctrl+/ (select all),
+// typing over the selection. (Home and End in a selection box's field walk
+// its list instead.)
+void TypeInto(Widget field, const std::string& text) {
+    ClickWidget(field);
+    PressKey("slash", {"Control_L"});
+    TypeText(text.c_str());
+}
+
+// Moves a dialog's shell off the main window (there is no window manager to place it).
+void MoveAside(Widget shell) {
+    XMoveWindow(display, XtWindow(shell), 450, 350);
+    PumpIdle();
 }
 
 // A fresh $HOME with the preferences directory, so the store asks nothing.
@@ -56,16 +99,19 @@ std::string MakeHome() {
     return home;
 }
 
-// The player's main window as start-up builds it, shown under a window
-// manager (whose placement sends the ConfigureNotify that finishes start-up),
-// with the preferences store in a temporary home.
-void ShowMainWindow() {
-    StartWindowManager();
+// The player's main window as start-up builds it, shown, with the
+// preferences store in a temporary home. Returns once the first
+// ConfigureNotify has finished start-up.
+bool ShowMainWindow() {
     preferences = new Preferences();
     currentOptions = preferences->GetOptions();
     CreateMainWindow();
     XtManageChild(playerMainWindow);
     XtRealizeWidget(topLevel);
+    if (!WaitViewable(menuPanel->menuBar)) return false;
+    // A window manager's placement, which sends the first ConfigureNotify.
+    XMoveWindow(display, XtWindow(topLevel), 10, 10);
+    return PumpUntil([] { return menuPanel->info->height > 0; });
 }
 
 class MenuPanelTest : public ::testing::Test {
@@ -76,10 +122,11 @@ protected:
         ASSERT_FALSE(home.empty());
         engine = std::make_unique<ScriptedEngine>();
         engine->Connect();
-        ShowMainWindow();
-        ASSERT_TRUE(WaitViewable(menuPanel->menuBar));
-        // The first ConfigureNotify has recorded the panels' heights.
-        ASSERT_TRUE(PumpUntil([] { return menuPanel->info->height > 0; }));
+        ASSERT_TRUE(ShowMainWindow());
+    }
+
+    void TearDown() override {
+        if (!home.empty()) std::filesystem::remove_all(home);
     }
 
     Widget Cascade(const char* menu) { return XtNameToWidget(menuPanel->menuBar, menu); }
@@ -108,9 +155,69 @@ protected:
         PumpIdle();
     }
 
+    // A shown file dialog of the menu panel: waits for it, checks its name
+    // (phrased as its title) and buttons, and moves it aside.
+    Widget ShownFileBox(FileDialog* dialog, const char* name, const char* ok, const char* cancel) {
+        EXPECT_NE(dialog, nullptr) << name;
+        if (dialog == nullptr) return nullptr;
+        Widget shell = XtParent(dialog->dialog);
+        EXPECT_TRUE(WaitViewable(shell)) << name;
+        EXPECT_STREQ(XtName(dialog->dialog), name);
+        EXPECT_EQ(LabelOf(XmFileSelectionBoxGetChild(dialog->dialog, XmDIALOG_OK_BUTTON)), ok);
+        EXPECT_EQ(LabelOf(XmFileSelectionBoxGetChild(dialog->dialog, XmDIALOG_CANCEL_BUTTON)), cancel);
+        MoveAside(shell);
+        return dialog->dialog;
+    }
+
+    // Types `path` into a file dialog's selection field and presses its OK button.
+    void ChooseFile(Widget box, const std::string& path) {
+        TypeInto(XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT), path);
+        ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON));
+        PumpIdle();
+    }
+
+    // Answers a URL prompt of the menu (its shell is named by its title) with real keys.
+    void AnswerPrompt(const char* title, const std::string& text) {
+        Widget shell = nullptr;
+        ASSERT_TRUE(PumpUntil([&] {
+            shell = XtNameToWidget(menuPanel->menuBar, title);
+            return shell != nullptr && Viewable(shell);
+        })) << title;
+        Widget box = XtNameToWidget(shell, "select");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(LabelOf(XmSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL)), "Enter URL:");
+        TypeInto(XmSelectionBoxGetChild(box, XmDIALOG_TEXT), text);
+        PressKey("Return");
+        EXPECT_TRUE(PumpUntil([&] { return XtNameToWidget(menuPanel->menuBar, title) == nullptr; })) << title;
+    }
+
+    // A directory of fixtures: two audio file names and one other file.
+    std::string MakeMusicDir() {
+        std::string dir = home + "/music";
+        mkdir(dir.c_str(), 0700);
+        for (const char* name : {"a.mp3", "b.mp2", "notes.txt"}) WriteFile(dir + "/" + name, "");
+        return dir;
+    }
+
     std::string home;
     std::unique_ptr<ScriptedEngine> engine;
 };
+
+std::vector<std::string> ListItems(Widget box) {
+    XmStringTable items = nullptr;
+    int count = 0;
+    XtVaGetValues(box, XmNfileListItems, &items, XmNfileListItemCount, &count, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; i++) {
+        char* text = nullptr;
+        if (XmStringGetLtoR(items[i], (char*)XmFONTLIST_DEFAULT_TAG, &text) && text) {
+            std::string path = text;
+            names.push_back(path.substr(path.rfind('/') + 1));
+        }
+        XtFree(text);
+    }
+    return names;
+}
 
 struct MenuContents {
     const char* menu;
@@ -156,13 +263,17 @@ TEST_F(MenuPanelTest, MenusHoldTheirItems) {
         }
         EXPECT_EQ(items, m.items);
         PressKey("Escape");
-        EXPECT_TRUE(PumpUntil([&] {
-            XWindowAttributes a;
-            return XGetWindowAttributes(display, XtWindow(pulldown), &a) && a.map_state != IsViewable;
-        }));
+        EXPECT_TRUE(PumpUntil([&] { return !Viewable(pulldown); }));
+
+        // The keyboard opens the same menu by Alt and its mnemonic.
+        char key[2] = {(char)tolower(m.mnemonic), 0};
+        PressKey(key, {"Alt_L"});
+        EXPECT_TRUE(WaitViewable(pulldown));
+        PressKey("Escape");
+        EXPECT_TRUE(PumpUntil([&] { return !Viewable(pulldown); }));
     }
-    EXPECT_EQ(AcceleratorTextOf(Item("File", "Exit")), "Alt+Q");
-    EXPECT_EQ(AcceleratorTextOf(Item("Windows", "Database...")), "Alt+D");
+    EXPECT_EQ(TextResource(Item("File", "Exit"), XmNacceleratorText), "Alt+Q");
+    EXPECT_EQ(TextResource(Item("Windows", "Database..."), XmNacceleratorText), "Alt+D");
 
     // "Help" sits at the right end of the bar.
     Widget help = nullptr;
@@ -208,24 +319,154 @@ TEST_F(MenuPanelTest, PanelsMenuHidesAPanel) {
     EXPECT_TRUE(PumpUntil([] { return panelStack->GetVisibleMask() == 0x37; }));
 }
 
+// "Open File..." replaces the playlist with the typed file and hides; shown
+// again it is the same dialog, in the directory it was left in.
+TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
+    std::string music = MakeMusicDir();
+    ASSERT_EQ(chdir(music.c_str()), 0);
+    playlistPanel->Add((char*)(music + "/b.mp2").c_str());
+
+    Choose("File", "Open File...");
+    FileDialog* dialog = menuPanel->openFileDialog;
+    Widget box = ShownFileBox(dialog, "Choose a file", "Open", "Cancel");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ListItems(box), (std::vector<std::string>{"a.mp3", "b.mp2"}));
+    Widget help = XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON);
+    EXPECT_TRUE(help != nullptr && XtIsManaged(help));
+    ChooseFile(box, music + "/a.mp3");
+    EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{music + "/a.mp3"}; }));
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
+
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    Choose("File", "Open File...");
+    EXPECT_EQ(menuPanel->openFileDialog, dialog);
+    ASSERT_TRUE(WaitViewable(XtParent(box)));
+    EXPECT_EQ(ListItems(box), (std::vector<std::string>{"a.mp3", "b.mp2"}));
+    ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
+    EXPECT_EQ(Locations(), std::vector<std::string>{music + "/a.mp3"});
+}
+
+// "Add File..." appends every file chosen while it stays open; "Close" hides it.
+TEST_F(MenuPanelTest, AddFileAppendsUntilClosed) {
+    std::string music = MakeMusicDir();
+    ASSERT_EQ(chdir(music.c_str()), 0);
+    playlistPanel->Add((char*)(music + "/b.mp2").c_str());
+
+    Choose("PlayList", "Add File...");
+    Widget box = ShownFileBox(menuPanel->addFileDialog, "Add a file to the PlayList", "Append", "Close");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ListItems(box), (std::vector<std::string>{"a.mp3", "b.mp2"}));
+    ChooseFile(box, music + "/a.mp3");
+    ChooseFile(box, music + "/b.mp2");
+    EXPECT_TRUE(PumpUntil([&] {
+        return Locations() == std::vector<std::string>{music + "/b.mp2", music + "/a.mp3", music + "/b.mp2"};
+    }));
+    EXPECT_TRUE(Viewable(XtParent(box)));
+
+    ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
+    EXPECT_EQ(Locations().size(), 3u);
+}
+
+// Save with no name yet asks for one; the list saved, cleared and opened
+// again is the same; Save then writes to the name it has. "Open..." and
+// "Open PlayList..." share one dialog.
+TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
+    std::string music = MakeMusicDir();
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    for (const char* name : {"a.mp3", "b.mp2"}) playlistPanel->Add((char*)(music + "/" + name).c_str());
+    std::vector<std::string> saved = Locations();
+    ASSERT_EQ(saved.size(), 2u);
+    std::string list = home + "/list.pls";
+
+    Choose("PlayList", "Save");
+    Widget saveBox = ShownFileBox(menuPanel->saveAsDialog, "Choose a filename", "Save", "Cancel");
+    ASSERT_NE(saveBox, nullptr);
+    Widget saveHelp = XmFileSelectionBoxGetChild(saveBox, XmDIALOG_HELP_BUTTON);
+    EXPECT_TRUE(saveHelp == nullptr || !XtIsManaged(saveHelp));
+    ChooseFile(saveBox, list);
+    ASSERT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n" + music + "/b.mp2\n"; }))
+        << ReadFile(list);
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(saveBox)); }));
+
+    Choose("PlayList", "Clear");
+    EXPECT_TRUE(PumpUntil([] { return Locations().empty(); }));
+
+    Choose("File", "Open PlayList...");
+    FileDialog* openList = menuPanel->openPlayListDialog;
+    Widget openBox = ShownFileBox(openList, "Choose a file", "Open", "Cancel");
+    ASSERT_NE(openBox, nullptr);
+    EXPECT_EQ(ListItems(openBox), std::vector<std::string>{"list.pls"});
+    ChooseFile(openBox, list);
+    EXPECT_TRUE(PumpUntil([&] { return Locations() == saved; }));
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(openBox)); }));
+
+    Choose("PlayList", "Open...");
+    EXPECT_EQ(menuPanel->openPlayListDialog, openList);
+    EXPECT_TRUE(WaitViewable(XtParent(openBox)));
+    ClickWidget(XmFileSelectionBoxGetChild(openBox, XmDIALOG_CANCEL_BUTTON));
+    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(openBox)); }));
+
+    playlistPanel->Add((char*)(music + "/a.mp3").c_str());
+    Choose("PlayList", "Save");
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n" + music + "/b.mp2\n" + music + "/a.mp3\n"; }))
+        << ReadFile(list);
+    EXPECT_FALSE(Viewable(XtParent(saveBox)));
+}
+
+// The text typed into "Open URL..." replaces the playlist; "Add URL..." appends.
+TEST_F(MenuPanelTest, UrlPromptsFeedThePlaylist) {
+    std::string music = MakeMusicDir();
+    playlistPanel->Add((char*)(music + "/a.mp3").c_str());
+
+    Choose("File", "Open URL...");
+    AnswerPrompt("Open a URL", "http://127.0.0.1:8000/stream.mp3");
+    EXPECT_EQ(Locations(), std::vector<std::string>{"http://127.0.0.1:8000/stream.mp3"});
+
+    Choose("PlayList", "Add URL...");
+    AnswerPrompt("Add a URL to the playlist", "ftp://127.0.0.1/pub/song.mp2");
+    EXPECT_EQ(Locations(),
+              (std::vector<std::string>{"http://127.0.0.1:8000/stream.mp3", "ftp://127.0.0.1/pub/song.mp2"}));
+}
+
+// "Save options" writes the panel mask to the preferences file even when
+// OPTIONS does not ask for saving on exit.
+TEST_F(MenuPanelTest, SaveOptionsWritesThePreferencesFile) {
+    preferences->SetOptions(0x30);
+    std::string file = preferences->FilePath().Text();
+    ASSERT_NE(access(file.c_str(), F_OK), 0);
+
+    Choose("Panels", "Radio");
+    ASSERT_TRUE(PumpUntil([] { return panelStack->GetVisibleMask() == 0x37; }));
+    Choose("Windows", "Save options");
+    ASSERT_TRUE(PumpUntil([&] { return access(file.c_str(), F_OK) == 0; }));
+
+    Preferences reread;
+    EXPECT_EQ(reread.GetPanels(-1), 0x37);
+    EXPECT_EQ(reread.GetOptions(), 0x30);
+}
+
 // Alt+Q ends the program with status 0 from anywhere in the main window,
 // after telling the engine to exit.
 TEST(MenuPanelQuit, AltQQuitsWithStatusZero) {
     ScriptedEngine engine;  // its pipes outlive the child that quits
+    std::string home = MakeHome();
+    ASSERT_FALSE(home.empty());
     auto pressAltQ = [&engine] {
-        if (!GuiInit() || MakeHome().empty()) exit(3);
+        if (!GuiInit()) exit(3);
         engine.Connect();
-        ShowMainWindow();
-        if (!WaitViewable(menuPanel->menuBar)) exit(4);
-        Widget playlistFrame = MyList<PanelInfo>::Item(panelStack->panels.first->next->next)->frame;
+        if (!ShowMainWindow()) exit(4);
+        Widget driverFrame = MyList<PanelInfo>::Item(panelStack->panels.first->next)->frame;
         int x, y;
-        WidgetRootPosition(playlistFrame, 5, 5, &x, &y);
+        WidgetRootPosition(driverFrame, 5, 5, &x, &y);
         MovePointer(x, y);
         PressKey("q", {"Alt_L"});
         PumpFor(5000);
         exit(5);
     };
     EXPECT_EXIT(pressAltQ(), ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove_all(home);
     ControlMessage m;
     int got;
     do got = control_message_get(engine.engine, &m);
