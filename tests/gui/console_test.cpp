@@ -215,6 +215,30 @@ TEST_F(ConsoleTest, NewLinesScrollIntoView) {
     EXPECT_EQ(value + slider, maximum);
 }
 
+// With "-debug" every received message is a line; the engine's debug
+// notifications keep their source and level and pass the level filter.
+TEST_F(ConsoleTest, EngineMessagesReachTheConsole) {
+    debugMessages = true;
+    engine->Connect();
+    Open();
+    ChooseLevel(1);
+    ExpectOneSetDebugLevel(1);
+    engine->Notify(CV_MSG_NOTIFY_PONG, 7);
+    engine->Notify(CV_MSG_NOTIFY_DEBUG, 3, 1, "kept at level one");
+    engine->Notify(CV_MSG_NOTIFY_DEBUG, 3, 2, "dropped at level two");
+    ASSERT_TRUE(PumpUntil([] { return consoleLines.Count() == 4; }));
+    PumpFor(100);
+    std::vector<std::string> texts = StoredTexts();
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].rfind("MSG notify pong", 0), 0u) << texts[0];
+    EXPECT_EQ(texts[1].rfind("MSG notify debug", 0), 0u) << texts[1];
+    EXPECT_EQ(texts[2], "kept at level one");
+    EXPECT_EQ(texts[3].rfind("MSG notify debug", 0), 0u) << texts[3];
+    const ConsoleWindowLine* kept = MyList<ConsoleWindowLine>::Item(consoleLines.first->next->next);
+    EXPECT_EQ(kept->source, 3);
+    EXPECT_EQ(kept->prefix, "1 ");
+}
+
 // A line of any length is stored whole; the area stops at the largest size X can draw.
 TEST_F(ConsoleTest, OverlongLineIsStoredWhole) {
     ConsoleWindow* window = Open();

@@ -447,6 +447,18 @@ TEST_F(MenuPanelTest, SaveOptionsWritesThePreferencesFile) {
     EXPECT_EQ(reread.GetOptions(), 0x30);
 }
 
+// Alt+D starts the database editor, from anywhere in the main window.
+TEST_F(MenuPanelTest, AltDStartsTheDatabaseEditor) {
+    std::string started = home + "/editor-started";
+    preferences->SetString("DATABASE_EDITOR", ("touch " + started).c_str(), "ostreldb");
+    Widget trackFrame = MyList<PanelInfo>::Item(panelStack->panels.last)->frame;
+    int x, y;
+    WidgetRootPosition(trackFrame, 5, 5, &x, &y);
+    MovePointer(x, y);
+    PressKey("d", {"Alt_L"});
+    EXPECT_TRUE(PumpUntil([&] { return access(started.c_str(), F_OK) == 0; }));
+}
+
 // Alt+Q ends the program with status 0 from anywhere in the main window,
 // after telling the engine to exit.
 TEST(MenuPanelQuit, AltQQuitsWithStatusZero) {
