@@ -462,7 +462,10 @@ TEST_F(MenuPanelTest, AltDStartsTheDatabaseEditor) {
 // Alt+Q ends the program with status 0 from anywhere in the main window,
 // after telling the engine to exit.
 TEST(MenuPanelQuit, AltQQuitsWithStatusZero) {
-    ScriptedEngine engine;  // its pipes outlive the child that quits
+    // The child is forked (not the test run again), so that it shares the
+    // pipes of this engine, whose far end then reads what the child sent.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    ScriptedEngine engine;
     std::string home = MakeHome();
     ASSERT_FALSE(home.empty());
     auto pressAltQ = [&engine] {
