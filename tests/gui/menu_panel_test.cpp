@@ -345,6 +345,15 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
     EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
     EXPECT_EQ(Locations(), std::vector<std::string>{music + "/a.mp3"});
+
+    // The playlist panel's " Add " shows the same dialog, whose OK replaces the list.
+    Widget add = XtNameToWidget(mainForm, "*button_form. Add ");
+    ASSERT_NE(add, nullptr);
+    ClickWidget(add);
+    ASSERT_TRUE(WaitViewable(XtParent(box)));
+    EXPECT_EQ(menuPanel->openFileDialog, dialog);
+    ChooseFile(box, music + "/b.mp2");
+    EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{music + "/b.mp2"}; }));
 }
 
 // "Add File..." appends every file chosen while it stays open; "Close" hides it.
