@@ -150,9 +150,12 @@ ConsoleWindow::ConsoleWindow(MWindow** ownerRef)
         Widget widget;
         int left, right;
     };
-    Widget clear = XtVaCreateManagedWidget("Clear", xmPushButtonWidgetClass, row, XmNmnemonic, 'C', nullptr);
-    Widget help = XtVaCreateManagedWidget("Help", xmPushButtonWidgetClass, row, XmNmnemonic, 'H', nullptr);
-    Widget close = XtVaCreateManagedWidget("Close", xmPushButtonWidgetClass, row, XmNmnemonic, 'L', nullptr);
+    auto button = [row](const char* name, char mnemonic) {
+        return XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, row, XmNmnemonic, (KeySym)mnemonic, nullptr);
+    };
+    Widget clear = button("Clear", 'C');
+    Widget help = button("Help", 'H');
+    Widget close = button("Close", 'L');
     const RowPlace places[] = {{optionMenu, 0, 2}, {clear, 8, 9}, {help, 9, 10}, {close, 10, 11}};
     for (const RowPlace& p : places)
         XtVaSetValues(p.widget, XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition, 0, XmNbottomAttachment,

@@ -64,28 +64,33 @@ const MenuItem helpItems[] = {
     {"About...", MenuPanel::AboutCallback, false, nullptr, nullptr},
 };
 
-// A pulldown and its cascade button in the menu bar, with its items.
+// A pulldown and its cascade button in the menu bar, with `count` items.
 // Returns the cascade button; *pulldown receives the pulldown.
-template <size_t N>
-Widget AddMenu(Widget menuBar, const char* name, char mnemonic, const MenuItem (&items)[N], MenuPanel* panel,
-               Widget* pulldown) {
+Widget AddMenu(Widget menuBar, const char* name, char mnemonic, const MenuItem* items, size_t count,
+               MenuPanel* panel, Widget* pulldown) {
     *pulldown = XmCreatePulldownMenu(menuBar, (char*)"PullDown", nullptr, 0);
-    Widget cascade = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, menuBar, XmNmnemonic, mnemonic,
-                                             XmNsubMenuId, *pulldown, nullptr);
-    for (const MenuItem& item : items) {
-        if (item.name == nullptr) {
+    Widget cascade = XtVaCreateManagedWidget(name, xmCascadeButtonWidgetClass, menuBar, XmNmnemonic,
+                                             (KeySym)mnemonic, XmNsubMenuId, *pulldown, nullptr);
+    for (const MenuItem* item = items; item < items + count; item++) {
+        if (item->name == nullptr) {
             XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, *pulldown, nullptr);
             continue;
         }
-        Widget button = XtVaCreateManagedWidget(item.name, xmPushButtonGadgetClass, *pulldown, nullptr);
-        if (item.accelerator != nullptr) {
-            XmString text = XmStringCreateLocalized((char*)item.acceleratorText);
-            XtVaSetValues(button, XmNaccelerator, item.accelerator, XmNacceleratorText, text, nullptr);
+        Widget button = XtVaCreateManagedWidget(item->name, xmPushButtonGadgetClass, *pulldown, nullptr);
+        if (item->accelerator != nullptr) {
+            XmString text = XmStringCreateLocalized((char*)item->acceleratorText);
+            XtVaSetValues(button, XmNaccelerator, item->accelerator, XmNacceleratorText, text, nullptr);
             XmStringFree(text);
         }
-        XtAddCallback(button, XmNactivateCallback, item.callback, item.panelClient ? (XtPointer)panel : nullptr);
+        XtAddCallback(button, XmNactivateCallback, item->callback, item->panelClient ? (XtPointer)panel : nullptr);
     }
     return cascade;
+}
+
+template <size_t N>
+Widget AddMenu(Widget menuBar, const char* name, char mnemonic, const MenuItem (&items)[N], MenuPanel* panel,
+               Widget* pulldown) {
+    return AddMenu(menuBar, name, mnemonic, items, N, panel, pulldown);
 }
 
 // How each of the four file dialogs is made.
@@ -139,9 +144,7 @@ void MenuPanel::Create(Widget parent) {
     Widget pulldown;
     AddMenu(menuBar, "File", 'F', fileItems, this, &pulldown);
     AddMenu(menuBar, "PlayList", 'L', playListItems, this, &pulldown);
-    panelsMenu = XmCreatePulldownMenu(menuBar, (char*)"PullDown", nullptr, 0);
-    XtVaCreateManagedWidget("Panels", xmCascadeButtonWidgetClass, menuBar, XmNmnemonic, 'P', XmNsubMenuId,
-                            panelsMenu, nullptr);
+    AddMenu(menuBar, "Panels", 'P', nullptr, 0, this, &panelsMenu);  // the panel stack adds the toggles
     AddMenu(menuBar, "Windows", 'W', windowsItems, this, &pulldown);
     XtManageChild(menuBar);
     Widget help = AddMenu(menuBar, "Help", 'H', helpItems, this, &pulldown);

@@ -419,8 +419,8 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
 
     playlistPanel->Add((char*)(music + "/a.mp3").c_str());
     Choose("PlayList", "Save");
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n" + music + "/b.mp2\n" + music + "/a.mp3\n"; }))
-        << ReadFile(list);
+    std::string three = music + "/a.mp3\n" + music + "/b.mp2\n" + music + "/a.mp3\n";
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == three; })) << ReadFile(list);
     EXPECT_FALSE(Viewable(XtParent(saveBox)));
 }
 
