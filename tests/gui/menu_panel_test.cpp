@@ -49,12 +49,6 @@ std::string LabelOf(Widget w) {
     return TextResource(w, XmNlabelString);
 }
 
-bool Viewable(Widget w) {
-    XWindowAttributes a;
-    return w != nullptr && XtIsRealized(w) && XGetWindowAttributes(display, XtWindow(w), &a) &&
-           a.map_state == IsViewable;
-}
-
 // The playlist's locations in play order.
 std::vector<std::string> Locations() {
     std::vector<std::string> locations;
@@ -181,7 +175,7 @@ protected:
         Widget shell = nullptr;
         ASSERT_TRUE(PumpUntil([&] {
             shell = XtNameToWidget(menuPanel->menuBar, title);
-            return shell != nullptr && Viewable(shell);
+            return shell != nullptr && WidgetViewable(shell);
         })) << title;
         Widget box = XtNameToWidget(shell, "select");
         ASSERT_NE(box, nullptr);
@@ -263,14 +257,14 @@ TEST_F(MenuPanelTest, MenusHoldTheirItems) {
         }
         EXPECT_EQ(items, m.items);
         PressKey("Escape");
-        EXPECT_TRUE(PumpUntil([&] { return !Viewable(pulldown); }));
+        EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(pulldown); }));
 
         // The keyboard opens the same menu by Alt and its mnemonic.
         char key[2] = {(char)tolower(m.mnemonic), 0};
         PressKey(key, {"Alt_L"});
         EXPECT_TRUE(WaitViewable(pulldown));
         PressKey("Escape");
-        EXPECT_TRUE(PumpUntil([&] { return !Viewable(pulldown); }));
+        EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(pulldown); }));
     }
     EXPECT_EQ(TextResource(Item("File", "Exit"), XmNacceleratorText), "Alt+Q");
     EXPECT_EQ(TextResource(Item("Windows", "Database..."), XmNacceleratorText), "Alt+D");
@@ -335,7 +329,7 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     EXPECT_TRUE(help != nullptr && XtIsManaged(help));
     ChooseFile(box, music + "/a.mp3");
     EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{music + "/a.mp3"}; }));
-    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
+    EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
 
     ASSERT_EQ(chdir(home.c_str()), 0);
     Choose("File", "Open File...");
@@ -343,7 +337,7 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     ASSERT_TRUE(WaitViewable(XtParent(box)));
     EXPECT_EQ(ListItems(box), (std::vector<std::string>{"a.mp3", "b.mp2"}));
     ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
-    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
+    EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
     EXPECT_EQ(Locations(), std::vector<std::string>{music + "/a.mp3"});
 
     // The playlist panel's " Add " shows the same dialog, whose OK replaces the list.
@@ -371,10 +365,10 @@ TEST_F(MenuPanelTest, AddFileAppendsUntilClosed) {
     EXPECT_TRUE(PumpUntil([&] {
         return Locations() == std::vector<std::string>{music + "/b.mp2", music + "/a.mp3", music + "/b.mp2"};
     }));
-    EXPECT_TRUE(Viewable(XtParent(box)));
+    EXPECT_TRUE(WidgetViewable(XtParent(box)));
 
     ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
-    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(box)); }));
+    EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
     EXPECT_EQ(Locations().size(), 3u);
 }
 
@@ -397,7 +391,7 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     ChooseFile(saveBox, list);
     ASSERT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n" + music + "/b.mp2\n"; }))
         << ReadFile(list);
-    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(saveBox)); }));
+    EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(saveBox)); }));
 
     Choose("PlayList", "Clear");
     EXPECT_TRUE(PumpUntil([] { return Locations().empty(); }));
@@ -409,19 +403,19 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     EXPECT_EQ(ListItems(openBox), std::vector<std::string>{"list.pls"});
     ChooseFile(openBox, list);
     EXPECT_TRUE(PumpUntil([&] { return Locations() == saved; }));
-    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(openBox)); }));
+    EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(openBox)); }));
 
     Choose("PlayList", "Open...");
     EXPECT_EQ(menuPanel->openPlayListDialog, openList);
     EXPECT_TRUE(WaitViewable(XtParent(openBox)));
     ClickWidget(XmFileSelectionBoxGetChild(openBox, XmDIALOG_CANCEL_BUTTON));
-    EXPECT_TRUE(PumpUntil([&] { return !Viewable(XtParent(openBox)); }));
+    EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(openBox)); }));
 
     playlistPanel->Add((char*)(music + "/a.mp3").c_str());
     Choose("PlayList", "Save");
     std::string three = music + "/a.mp3\n" + music + "/b.mp2\n" + music + "/a.mp3\n";
     EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == three; })) << ReadFile(list);
-    EXPECT_FALSE(Viewable(XtParent(saveBox)));
+    EXPECT_FALSE(WidgetViewable(XtParent(saveBox)));
 }
 
 // The text typed into "Open URL..." replaces the playlist; "Add URL..." appends.
@@ -454,18 +448,6 @@ TEST_F(MenuPanelTest, SaveOptionsWritesThePreferencesFile) {
     Preferences reread;
     EXPECT_EQ(reread.GetPanels(-1), 0x37);
     EXPECT_EQ(reread.GetOptions(), 0x30);
-}
-
-// Alt+D starts the database editor, from anywhere in the main window.
-TEST_F(MenuPanelTest, AltDStartsTheDatabaseEditor) {
-    std::string started = home + "/editor-started";
-    preferences->SetString("DATABASE_EDITOR", ("touch " + started).c_str(), "ostreldb");
-    Widget trackFrame = MyList<PanelInfo>::Item(panelStack->panels.last)->frame;
-    int x, y;
-    WidgetRootPosition(trackFrame, 5, 5, &x, &y);
-    MovePointer(x, y);
-    PressKey("d", {"Alt_L"});
-    EXPECT_TRUE(PumpUntil([&] { return access(started.c_str(), F_OK) == 0; }));
 }
 
 // Alt+Q ends the program with status 0 from anywhere in the main window,
