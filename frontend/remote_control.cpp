@@ -162,6 +162,15 @@ LockWait WaitForLockRelease(Window w, int limitMs) {
     }
 }
 
+// Whether the deletion of the command property of `w` was reported on the
+// connection (the sender selected PropertyChangeMask on `w`): the player read it.
+bool CommandTaken(Window w) {
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, w, PropertyNotify, &event))
+        if (event.xproperty.atom == atoms[COMMAND_ATOM] && event.xproperty.state == PropertyDelete) return true;
+    return false;
+}
+
 void ShowRemoteMessage(const char* message) {
     new MessageDialog(topLevel, "Ostrel", message, 0, false, nullptr, nullptr, nullptr);
 }
@@ -259,6 +268,9 @@ bool RemoteFreeLock(Window w) {
     XErrorTrap trap;
     PropertyRead lock(display, w, atoms[LOCK_ATOM], READ_UNITS, true);
     if (!lock.Ok()) {
+        // A player that took the command and ended with it ("-quit") took
+        // the lock along with its window: that is a clean end.
+        if (trap.WindowGone() && CommandTaken(w)) return true;
         fprintf(stderr, "Unable to read and delete _OSTREL_LOCK property\n");
         return false;
     }

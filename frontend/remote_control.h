@@ -30,7 +30,9 @@ bool RemoteFindWindow(Window* out);
 // the host name is unknown, `w` is destroyed meanwhile or the lock stays held.
 // The caller selects PropertyChangeMask and StructureNotifyMask on `w` first.
 bool RemoteObtainLock(Window w, int waitLimitMs = REMOTE_LOCK_WAIT_MS);
-// Reads and deletes "_OSTREL_LOCK" on `w`; true when it held our lock string.
+// Reads and deletes "_OSTREL_LOCK" on `w`; true when it held our lock string,
+// or when `w` is gone after the player read the command (seen through the
+// PropertyChangeMask selected on `w`). False after a message on standard error.
 bool RemoteFreeLock(Window w);
 
 // Writes the command buffer of argv[1] to argv[argc - 1] into "_OSTREL_COMMAND"

@@ -323,6 +323,27 @@ TEST_F(RemoteControlTest, NoPlayerLetsTheInvocationStart) {
     EXPECT_EQ(sender.output.find("Found another"), std::string::npos) << sender.output;
 }
 
+// "-quit": the player reads the command and ends, its window (and the lock on
+// it) going with it, often before the sender unlocks.
+TEST_F(RemoteControlTest, APlayerThatEndsWithTheCommandTakesTheLockAlong) {
+    for (bool taken : {true, false}) {
+        Window fake = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
+        XSync(client, False);
+        XSelectInput(display, fake, PropertyChangeMask | StructureNotifyMask);  // as the sender does
+        ASSERT_TRUE(RemoteObtainLock(fake));
+        char program[] = "ostrel", quit[] = "-quit";
+        char* argv[] = {program, quit, nullptr};
+        ASSERT_TRUE(RemoteSendCommand(fake, 2, argv));
+        if (taken) XDeleteProperty(client, fake, XInternAtom(client, "_OSTREL_COMMAND", False));
+        XDestroyWindow(client, fake);
+        XSync(client, False);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(RemoteFreeLock(fake), taken);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  taken ? "" : "Unable to read and delete _OSTREL_LOCK property\n");
+    }
+}
+
 TEST_F(RemoteReceiverTest, TheLockIsTakenAndReleasedByItsOwnerOnly) {
     ASSERT_TRUE(RemoteObtainLock(player));
     std::string ours = Read("_OSTREL_LOCK");
