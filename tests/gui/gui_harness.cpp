@@ -101,8 +101,42 @@ bool StartWindowManager() {
         if (data) XFree(data);
         if (!running) usleep(10000);
     }
+    // The check property is set before the manager handles map requests, and
+    // a window mapped in between may stay unmapped for good: map a probe
+    // window (again, while it goes unmanaged) until the manager takes it.
+    Window window = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 10, 10, 0, 0, 0);
+    Atom wmState = XInternAtom(probe, "WM_STATE", False);
+    bool managing = false;
+    for (int i = 0; i < 500 && running && !managing; i++) {
+        if (i % 10 == 0) XMapWindow(probe, window);
+        XSync(probe, False);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        managing = XGetWindowProperty(probe, window, wmState, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                                      &after, &data) == Success &&
+                   count > 0;
+        if (data) XFree(data);
+        if (!managing) usleep(10000);
+    }
+    // Its frame goes away after it; wait for that, so that no test meets a
+    // window that vanishes under it.
+    Window root, parent, frame = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(probe, window, &root, &frame, &children, &count) && children) XFree(children);
+    XDestroyWindow(probe, window);
+    bool gone = false;
+    for (int i = 0; i < 500 && !gone; i++) {
+        gone = true;
+        children = nullptr;
+        if (XQueryTree(probe, root, &root, &parent, &children, &count))
+            for (unsigned c = 0; c < count; c++) gone = gone && children[c] != frame;
+        if (children) XFree(children);
+        if (!gone) usleep(10000);
+    }
     XCloseDisplay(probe);
-    return running;
+    return managing;
 }
 
 bool GuiInit() {
