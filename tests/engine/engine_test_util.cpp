@@ -25,7 +25,8 @@ TempDir::~TempDir()
     }
 }
 
-bool make_mp3(const std::string& path, double seconds, int rate, int channels, int kbps, std::string* why)
+bool make_mp3(const std::string& path, double seconds, int rate, int channels, int kbps, std::string* why,
+              double silence)
 {
     if (system("command -v sox >/dev/null 2>&1 && command -v lame >/dev/null 2>&1") != 0) {
         *why = "sox and lame are needed to make MPEG fixtures (scripts/install-deps installs them)";
@@ -34,9 +35,9 @@ bool make_mp3(const std::string& path, double seconds, int rate, int channels, i
     char command[1024];
     const char* tones = channels == 1 ? "sine 440" : "sine 440 sine 660";
     snprintf(command, sizeof command,
-             "sox -q -n -r %d -c %d -b 16 -t wav - synth %.3f %s vol 0.5 2>/dev/null | "
+             "sox -q -n -r %d -c %d -b 16 -t wav - synth %.3f %s vol 0.5 pad 0 %.3f 2>/dev/null | "
              "lame --quiet -t --cbr -b %d --resample %g - '%s' 2>/dev/null",
-             rate, channels, seconds, tones, kbps, rate / 1000.0, path.c_str());
+             rate, channels, seconds, tones, silence, kbps, rate / 1000.0, path.c_str());
     int status = system(command);
     if (status != 0 || read_file(path).empty()) {
         *why = std::string("encoding failed: ") + command;

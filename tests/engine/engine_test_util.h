@@ -22,9 +22,10 @@ private:
 
 // Encodes `seconds` of a two-tone sine (440 Hz left, 660 Hz right; one channel
 // when `channels` is 1) at `rate` Hz as MPEG Layer III at `kbps` (constant bit
-// rate, no tag frame) into `path`. False with `why` filled when sox or lame
-// are missing or fail.
-bool make_mp3(const std::string& path, double seconds, int rate, int channels, int kbps, std::string* why);
+// rate, no tag frame) into `path`, followed by `silence` seconds of digital
+// silence. False with `why` filled when sox or lame are missing or fail.
+bool make_mp3(const std::string& path, double seconds, int rate, int channels, int kbps, std::string* why,
+              double silence = 0.0);
 
 // Reads the whole file; empty when it cannot be read.
 std::vector<unsigned char> read_file(const std::string& path);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../playlist/temp_tree.h"
 #include "globals.h"
 #include "gui_harness.h"
 #include "playlist_panel.h"
@@ -49,6 +50,22 @@ std::vector<std::string> MessageBoxes() {
         }
     }
     return boxes;
+}
+
+bool WaitMessageBox(const std::string& expected) {
+    return PumpUntil([&] {
+        for (const std::string& box : MessageBoxes())
+            if (box == expected) return true;
+        return false;
+    });
+}
+
+// Locations of the playlist panel's elements in play order.
+std::vector<std::string> Locations() {
+    std::vector<std::string> all;
+    for (PlayListGroup* g = playlistPanel->playlist.firstGroup; g != nullptr; g = g->next)
+        for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next) all.push_back(e->GetLocation().Text());
+    return all;
 }
 
 std::string Hex(Window w) {
@@ -251,6 +268,46 @@ TEST_F(RemoteReceiverTest, ACommandWithoutItsEndingStopsAtItsLastByte) {
     ControlMessage m;
     ASSERT_TRUE(engine->NextCommand(&m));
     EXPECT_EQ(m.code, CV_MSG_COMMAND_STOP) << MessageText(m);
+}
+
+TEST_F(RemoteReceiverTest, UnreadablePropertiesAreReportedInABox) {
+    Write("_OSTREL_COMMAND", "");
+    EXPECT_TRUE(WaitMessageBox("Ostrel: Failed reading _OSTREL_COMMAND."));
+    Write("_OSTRELDB_TO_OSTREL", "TRACK { }", XA_INTEGER);
+    EXPECT_TRUE(WaitMessageBox("Ostrel: Failed reading _OSTRELDB_TO_OSTREL."));
+    EXPECT_TRUE(engine->DrainCodes().empty());
+}
+
+TEST_F(RemoteReceiverTest, DatabaseTextsChangeThePlaylist) {
+    TempTree t;
+    ASSERT_TRUE(t.Ok());
+    std::string solo = t.File("solo.mp3");
+    std::string album = t.File("album.cvm", "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }");
+    Write("_OSTRELDB_TO_OSTREL", "TRACK { CONTENT \"" + solo + "\" }");
+    ASSERT_TRUE(PumpUntil([&] { return Locations().size() == 1; }));
+    EXPECT_EQ(Locations()[0], solo);
+    Write("_OSTRELDB_TO_OSTREL", "ALBUM { LOCATION \"" + album + "\" }");
+    ASSERT_TRUE(PumpUntil([&] { return Locations().size() == 3; }));
+    EXPECT_EQ(Locations()[2], t.Path("2.mp3"));
+    EXPECT_FALSE(Exists("_OSTRELDB_TO_OSTREL"));
+
+    Write("_OSTRELDB_TO_OSTREL", "ALBUM { LOCATION ");
+    EXPECT_TRUE(WaitMessageBox("Ostrel: Error in ostreldb value."));
+    EXPECT_EQ(Locations().size(), 3u);
+}
+
+TEST_F(RemoteReceiverTest, InputWordsReplaceThePlaylistUnlessAdded) {
+    TempTree t;
+    ASSERT_TRUE(t.Ok());
+    std::string a = t.File("a.mp3"), b = t.File("b.mp3"), c = t.File("c.mp3");
+    Write("_OSTREL_COMMAND", a + "\0"s + b + "\0\0"s);
+    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{a, b}; }));
+    Write("_OSTREL_COMMAND", "-add\0"s + c + "\0\0"s);
+    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{a, b, c}; }));
+    Write("_OSTREL_COMMAND", c + "\0\0"s);
+    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{c}; }));
+    Write("_OSTREL_COMMAND", "-clear\0\0"s);
+    ASSERT_TRUE(PumpUntil([&] { return Locations().empty(); }));
 }
 
 // A sender against the player of this process.

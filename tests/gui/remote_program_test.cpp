@@ -1,14 +1,18 @@
 // The real player program twice on one display: a second invocation hands its
-// command line to the first, which is watched from outside.
+// command line to the first, which is watched from outside (its window
+// title, the sound its engine plays into the sound server's pipe sink, its
+// exit status).
 #include <gtest/gtest.h>
 // gtest before the toolkit, whose macros (None, Bool) clash with it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../engine/engine_test_util.h"
 #include "editres_client.h"
 #include "globals.h"
 #include "gui_harness.h"
@@ -89,6 +93,73 @@ TEST_F(RemoteProgramTest, AStaleLockIsReportedWithItsRemedy) {
     EXPECT_EQ(Second({"-quit"}), 0) << err;
     EXPECT_EQ(first.WaitExit(), 0);
     XCloseDisplay(client);
+}
+
+// The first plays two tracks; each remote command changes what it does. Each
+// track is 30 s of a tone, then 30 s of (encoded) silence, so that a seek
+// shows in the sound too.
+class RemotePlayingTest : public RemoteProgramTest {
+protected:
+    void SetUp() override {
+        RemoteProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        std::string why;
+        for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+            if (!make_mp3(folder.path(name), 30.0, 44100, 2, 128, &why, 30.0)) GTEST_SKIP() << why;
+        if (!first.StartSound()) GTEST_SKIP() << first.why();
+        ASSERT_TRUE(StartFirst({folder.path("a.mp3"), folder.path("b.mp3")})) << first.why();
+    }
+
+    // Collects the pipe sink in short windows until one holds the tone (or,
+    // for `tone` false, none does: silence, encoded or not, stays far below it).
+    bool WaitSound(bool tone) {
+        for (int i = 0; i < 40; i++) {
+            first.StartCapture();
+            PumpFor(250);
+            std::vector<short> samples = first.StopCapture();
+            int peak = 0;
+            for (short s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+            if (tone ? peak > 4000 : peak < 100) return true;
+        }
+        return false;
+    }
+
+    TempDir folder;
+};
+
+TEST_F(RemotePlayingTest, EachRemoteCommandChangesWhatTheFirstDoes) {
+    ASSERT_TRUE(WaitSound(true));
+    const struct {
+        std::vector<std::string> words;
+        const char* title;  // the title it leads to; NULL: not looked at
+        int tone;           // 1 the tone plays, 0 it does not, -1 not looked at
+    } steps[] = {
+        {{"-next"}, "Ostrel - b.mp3", 1},
+        {{"-prev"}, "Ostrel - a.mp3", 1},
+        {{"-stop"}, nullptr, 0},
+        {{"-play"}, nullptr, 1},
+        {{"-pause"}, nullptr, 0},
+        {{"-PAUSE"}, nullptr, 1},
+        {{"-seek", "75"}, nullptr, 0},
+        {{"-start"}, nullptr, 1},
+        {{folder.path("c.mp3")}, "Ostrel - c.mp3", 1},
+        {{"-add", folder.path("a.mp3")}, "Ostrel - c.mp3", -1},
+        {{"-next"}, "Ostrel - a.mp3", -1},
+        {{"-clear", "-add", folder.path("b.mp3")}, "Ostrel - b.mp3", -1},
+    };
+    for (const auto& step : steps) {
+        std::string what = step.words[0] + (step.words.size() > 1 ? " " + step.words[1] : "");
+        ASSERT_EQ(Second(step.words), 0) << what << ": " << err;
+        if (step.title) {
+            EXPECT_TRUE(first.WaitTitle(step.title)) << what << ": " << first.Title();
+        }
+        if (step.tone >= 0) {
+            EXPECT_TRUE(WaitSound(step.tone == 1)) << what;
+        }
+    }
+    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(Second({"-quit"}), 0) << err;
+    EXPECT_EQ(first.WaitExit(), 0);
 }
 
 }  // namespace
