@@ -4,7 +4,6 @@
 // a forked child against it, with a test client holding the lock.
 #include <gtest/gtest.h>
 // gtest before the toolkit, whose macros (None, Bool) clash with it.
-#include <X11/IntrinsicP.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <Xm/Form.h>
@@ -29,35 +28,15 @@ namespace {
 
 using namespace std::string_literals;
 
-// The managed message boxes on topLevel, as "title: message".
-std::vector<std::string> MessageBoxes() {
-    std::vector<std::string> boxes;
-    for (Cardinal i = 0; i < topLevel->core.num_popups; i++) {
-        Widget shell = topLevel->core.popup_list[i];
-        CompositeWidget composite = reinterpret_cast<CompositeWidget>(shell);
-        for (Cardinal c = 0; c < composite->composite.num_children; c++) {
-            Widget box = composite->composite.children[c];
-            if (!XmIsMessageBox(box) || !XtIsManaged(box)) continue;
-            XmString message = nullptr;
-            char* title = nullptr;
-            XtVaGetValues(box, XmNmessageString, &message, nullptr);
-            XtVaGetValues(shell, XmNtitle, &title, nullptr);
-            char* text = static_cast<char*>(
-                XmStringUnparse(message, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-            boxes.push_back(std::string(title ? title : "") + ": " + (text ? text : ""));
-            XtFree(text);
-            XmStringFree(message);
-        }
-    }
-    return boxes;
-}
-
-bool WaitMessageBox(const std::string& expected) {
-    return PumpUntil([&] {
-        for (const std::string& box : MessageBoxes())
-            if (box == expected) return true;
-        return false;
-    });
+// Waits for the message box with `message` in a shell titled "Ostrel" and
+// answers it with OK (real input); false when it did not come.
+bool AnswerMessageBox(const std::string& message) {
+    std::string title;
+    if (!PumpUntil([&] { return MessageBoxText(&title) == message; })) return false;
+    Widget box = XtNameToWidget(topLevel, "*Error");
+    if (!WaitViewable(box)) return false;
+    ClickWidget(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+    return PumpUntil([] { return MessageBoxText().empty(); }) && title == "Ostrel";
 }
 
 // Locations of the playlist panel's elements in play order.
@@ -272,9 +251,9 @@ TEST_F(RemoteReceiverTest, ACommandWithoutItsEndingStopsAtItsLastByte) {
 
 TEST_F(RemoteReceiverTest, UnreadablePropertiesAreReportedInABox) {
     Write("_OSTREL_COMMAND", "");
-    EXPECT_TRUE(WaitMessageBox("Ostrel: Failed reading _OSTREL_COMMAND."));
+    EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
     Write("_OSTRELDB_TO_OSTREL", "TRACK { }", XA_INTEGER);
-    EXPECT_TRUE(WaitMessageBox("Ostrel: Failed reading _OSTRELDB_TO_OSTREL."));
+    EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTRELDB_TO_OSTREL."));
     EXPECT_TRUE(engine->DrainCodes().empty());
 }
 
@@ -292,7 +271,7 @@ TEST_F(RemoteReceiverTest, DatabaseTextsChangeThePlaylist) {
     EXPECT_FALSE(Exists("_OSTRELDB_TO_OSTREL"));
 
     Write("_OSTRELDB_TO_OSTREL", "ALBUM { LOCATION ");
-    EXPECT_TRUE(WaitMessageBox("Ostrel: Error in ostreldb value."));
+    EXPECT_TRUE(AnswerMessageBox("Error in ostreldb value."));
     EXPECT_EQ(Locations().size(), 3u);
 }
 
@@ -349,7 +328,7 @@ TEST_F(RemoteSenderTest, NoWordsSendTheEmptyListAndThePlayerDoesNothing) {
     EXPECT_EQ(sender.WaitEnd(), 0) << sender.output;
     EXPECT_EQ(sender.output, "Found another ostrel window. Sending it the commands.\n");
     EXPECT_TRUE(engine->DrainCodes(300).empty());
-    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_EQ(MessageBoxText(), "");
     EXPECT_FALSE(Exists("_OSTREL_COMMAND"));
     EXPECT_FALSE(Exists("_OSTREL_LOCK"));
 }
