@@ -1,3 +1,74 @@
-// Placeholder until the About window is built.
 #include "about.h"
-void ShowAbout() {}
+
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MainW.h>
+#include <Xm/PushB.h>
+#include <Xm/Xm.h>
+
+#include <cstdio>
+
+#include "decoder.h"
+#include "globals.h"
+#include "images.h"
+#include "launch.h"
+#include "startup.h"
+
+MWindow* aboutWindow = nullptr;
+
+namespace {
+
+// A child of the form placed by positions in hundredths of the form.
+Widget CreatePlaced(const char* name, WidgetClass widgetClass, Widget form, int left, int right, int top,
+                    int bottom) {
+    return XtVaCreateManagedWidget(name, widgetClass, form, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
+                                   left, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, right,
+                                   XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition, top, XmNbottomAttachment,
+                                   XmATTACH_POSITION, XmNbottomPosition, bottom, nullptr);
+}
+
+// A text row: a label that shows its name.
+void CreateTextRow(const char* text, Widget form, int top) {
+    Widget label = CreatePlaced(text, xmLabelWidgetClass, form, 5, 95, top, top + 5);
+    XtVaSetValues(label, XmNmarginHeight, 1, nullptr);
+}
+
+}  // namespace
+
+AboutWindow::AboutWindow(MWindow** ownerRef) : MWindow(ownerRef, "About Ostrel", topLevel) {
+    mainWindow = XtVaCreateWidget("main_w", xmMainWindowWidgetClass, shell, nullptr);
+    Widget form = XtVaCreateWidget("form", xmFormWidgetClass, mainWindow, XmNfractionBase, 100, nullptr);
+
+    Widget logo = CreatePlaced("label", xmLabelWidgetClass, form, 5, 95, 5, 50);
+    XtVaSetValues(logo, XmNlabelType, XmPIXMAP, XmNlabelPixmap, aboutLogo, nullptr);
+
+    char engineRow[1024];
+    snprintf(engineRow, sizeof engineRow, "Audio decoder code is Corvane Version %s",
+             decoder_version(nullptr, nullptr, nullptr));
+    CreateTextRow(versionText, form, 55);
+    CreateTextRow("A player of MPEG audio layers I, II and III for the X Window System.", form, 60);
+    CreateTextRow(engineRow, form, 65);
+    CreateTextRow("It plays files, standard input, HTTP, FTP and UDP streams and network radios.", form, 70);
+    CreateTextRow("This program comes with no warranty of any kind.", form, 75);
+
+    Widget openUrl = CreatePlaced("Open URL...", xmPushButtonWidgetClass, form, 5, 47, 90, 100);
+    XtAddCallback(openUrl, XmNactivateCallback, OpenUrlCallback, this);
+    Widget close = CreatePlaced("Close", xmPushButtonWidgetClass, form, 53, 95, 90, 100);
+    XtAddCallback(close, XmNactivateCallback, CloseCallback, this);
+
+    XtManageChild(form);
+    XtManageChild(mainWindow);
+    XtPopup(shell, XtGrabNone);
+}
+
+void AboutWindow::OpenUrlCallback(Widget, XtPointer, XtPointer) {
+    OpenUrl(ostrelWebPage);
+}
+
+void AboutWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
+    static_cast<AboutWindow*>(client)->Close();
+}
+
+void ShowAbout() {
+    if (aboutWindow == nullptr) aboutWindow = new AboutWindow(&aboutWindow);
+}

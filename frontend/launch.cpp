@@ -1,5 +1,271 @@
-// Placeholder until launching is built.
 #include "launch.h"
-void OpenUrl(const char*) {}
-void StartDatabaseEditor(Widget, XtPointer, XtPointer) {}
-void RunCommand(const char*) {}
+
+#include <X11/Xmu/WinUtil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controller.h"
+#include "dialogs.h"
+#include "globals.h"
+#include "launch_text.h"
+#include "preferences.h"
+#include "property_lock.h"
+#include "socket.h"
+
+const char* const ostrelWebPage = "http://www.example.org/ostrel/";
+
+int netscapeLockWaitMs = 5000;
+int netscapeReplyWaitMs = 5000;
+
+namespace {
+
+const char* const defaultErrorText = "Error trying to communicate with Netscape.";
+const char* const expectedVersion = "1.1";
+
+char errorText[1024];
+Atom versionAtom, lockAtom, commandAtom, responseAtom;
+
+void InternNetscapeAtoms(Display* display) {
+    if (versionAtom != None) return;
+    versionAtom = XInternAtom(display, "_MOZILLA_VERSION", False);
+    lockAtom = XInternAtom(display, "_MOZILLA_LOCK", False);
+    commandAtom = XInternAtom(display, "_MOZILLA_COMMAND", False);
+    responseAtom = XInternAtom(display, "_MOZILLA_RESPONSE", False);
+}
+
+bool WindowExists(Display* display, Window w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, w, &attributes) != 0;
+}
+
+// Puts every signal back to its default and unblocks them all, so that the
+// started program does not inherit the player's settings.
+void ResetSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int s = 1; s < NSIG; s++) signal(s, SIG_DFL);
+}
+
+}  // namespace
+
+void OpenUrl(const char* url) {
+    int options = preferences != nullptr ? preferences->GetOptions() : DEFAULT_OPTIONS;
+    if (!(options & OPTION_NO_NETSCAPE) && display != nullptr) {
+        std::string command = NetscapeOpenUrlCommand(url);
+        if (NetscapeRemoteCommand(display, command.c_str(), 1) == nullptr) return;
+    }
+    MyString format = preferences != nullptr ? preferences->GetString("BROWSER", "netscape %s") : "netscape %s";
+    std::string line = FormatBrowserCommand(format.Text(), url);
+    printf("trying to exec <%s>.\n", line.c_str());
+    fflush(stdout);
+    RunCommand(line.c_str());
+}
+
+void StartDatabaseEditor(Widget, XtPointer, XtPointer) {
+    MyString command = preferences != nullptr ? preferences->GetString("DATABASE_EDITOR", "ostreldb") : "ostreldb";
+    RunCommand(command.Text());
+}
+
+void RunCommand(const char* commandLine) {
+    // Everything the started program needs is made before the fork: the
+    // children only exec or exit.
+    std::vector<std::string> words = SplitCommandLine(commandLine);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    fflush(stdout);
+    fflush(stderr);
+
+    pid_t child = fork();
+    if (child == 0) {
+        pid_t program = fork();
+        if (program != 0) _exit(program < 0 ? 1 : 0);
+        setpgid(0, 0);
+        // Standard output and error stay the player's, so that the program's
+        // messages and an exec failure appear where the player's do.
+        int null = open("/dev/null", O_RDONLY);
+        if (null > 0) {
+            dup2(null, 0);
+            close(null);
+        }
+        closefrom(3);
+        ResetSignals();
+        execvp(argv[0], argv.data());
+        dprintf(2, "Could not exec the command '%s'.\n", commandLine);
+        dprintf(2, "Check your path and preferences are correct.\n");
+        _exit(1);
+    }
+    int status = 0;
+    if (child > 0) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ShowMessage("Ostrel", "Fork failed.");
+}
+
+const char* NetscapeRemoteCommand(Display* display, const char* command, int raise) {
+    InternNetscapeAtoms(display);
+    snprintf(errorText, sizeof errorText, "%s", defaultErrorText);
+    XErrorTrap trap(display);  // the browser's windows may vanish at any time
+
+    Window w = NetscapeFindWindow(display);
+    if (w == 0) return errorText;
+    XSelectInput(display, w, PropertyChangeMask | StructureNotifyMask);
+    if (!NetscapeObtainLock(display, w)) return errorText;
+
+    int result = NetscapeSendCommand(display, w, command, raise);
+    if (result == 7) {
+        // The browser may still read the command later; take it back, since
+        // the page is about to be opened another way.
+        XDeleteProperty(display, w, commandAtom);
+        snprintf(errorText, sizeof errorText, "Window 0x%x did not answer within %d ms.", (unsigned)w,
+                 netscapeReplyWaitMs);
+    }
+    bool gone = result == 6 && !WindowExists(display, w);
+    if (!gone) {
+        if (!NetscapeFreeLock(display, w) && result != 6 && result != 7) result = 3;
+        XSelectInput(display, w, NoEventMask);
+    }
+    return result == 0 || result == 5 ? nullptr : errorText;
+}
+
+Window NetscapeFindWindow(Display* display) {
+    InternNetscapeAtoms(display);
+    Window root = RootWindow(display, DefaultScreen(display));
+    Window rootOut = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootOut, &parent, &children, &count)) {
+        snprintf(errorText, sizeof errorText, "XQueryTree failed on display %s", DisplayString(display));
+        return 0;
+    }
+    if (children == nullptr || count == 0) {
+        if (children != nullptr) XFree(children);
+        snprintf(errorText, sizeof errorText, "root window has no children on display %s",
+                 DisplayString(display));
+        return 0;
+    }
+    Window result = 0, tentative = 0;
+    for (int i = (int)count - 1; i >= 0 && result == 0; i--) {
+        Window w = XmuClientWindow(display, children[i]);
+        unsigned char* version = nullptr;
+        unsigned long length = 0;
+        if (!ReadStringProperty(display, w, versionAtom, false, &version, &length) || version == nullptr) continue;
+        if (strcmp(reinterpret_cast<char*>(version), expectedVersion) != 0 && tentative == 0)
+            tentative = w;
+        else
+            result = w;
+        XFree(version);
+    }
+    XFree(children);
+    if (result == 0) result = tentative;
+    if (result == 0)
+        snprintf(errorText, sizeof errorText, "Netscape not running on display %s", DisplayString(display));
+    return result;
+}
+
+bool NetscapeObtainLock(Display* display, Window w) {
+    InternNetscapeAtoms(display);
+    std::string holder;
+    switch (ObtainPropertyLock(display, w, lockAtom, netscapeLockWaitMs, &holder)) {
+    case PROPERTY_LOCK_OBTAINED: return true;
+    case PROPERTY_LOCK_DESTROYED:
+        snprintf(errorText, sizeof errorText, "window 0x%x unexpectedly destroyed.", (unsigned)w);
+        return false;
+    case PROPERTY_LOCK_TIMEOUT:
+        snprintf(errorText, sizeof errorText, "window 0x%x is still locked by %s; gave up after %d ms.",
+                 (unsigned)w, holder.c_str(), netscapeLockWaitMs);
+        fprintf(stderr, "%s\n", errorText);
+        return false;
+    case PROPERTY_LOCK_NO_STRING: break;
+    }
+    return false;
+}
+
+int NetscapeSendCommand(Display* display, Window w, const char* command, int raise) {
+    InternNetscapeAtoms(display);
+    std::string text = raise ? std::string(command) : NetscapeNoRaiseCommand(command);
+    WriteStringProperty(display, w, commandAtom, text.c_str());
+    long long deadline = socket_clock_ms() + netscapeReplyWaitMs;
+    for (;;) {
+        XEvent event;
+        if (!NextWindowEvent(display, w, &event, deadline)) {
+            fprintf(stderr, "No answer on _MOZILLA_RESPONSE from window 0x%x.\n", (unsigned)w);
+            return 7;
+        }
+        if (event.type == DestroyNotify) {
+            fprintf(stderr, "Window 0x%x was destroyed.\n", (unsigned)w);
+            return 6;
+        }
+        if (event.type != PropertyNotify || event.xproperty.atom != responseAtom ||
+            event.xproperty.state != PropertyNewValue)
+            continue;
+        unsigned char* data = nullptr;
+        unsigned long length = 0;
+        if (!ReadStringProperty(display, w, responseAtom, true, &data, &length)) {
+            fprintf(stderr, "Failed reading _MOZILLA_RESPONSE from window 0x%0x.\n", (unsigned)w);
+            return 6;
+        }
+        const char* reply = reinterpret_cast<char*>(data);
+        const char* rest = "";
+        int result = -1;
+        switch (NetscapeClassifyReply(reply, data != nullptr ? length : 0, &rest)) {
+        case NETSCAPE_REPLY_INVALID:
+            fprintf(stderr, "Invalid data on _MOZILLA_RESPONSE property of window 0x%0x.\n", (unsigned)w);
+            result = 6;
+            break;
+        case NETSCAPE_REPLY_PROGRESS: fprintf(stderr, "%s\n", rest); break;
+        case NETSCAPE_REPLY_OK: result = 0; break;
+        case NETSCAPE_REPLY_OK_TEXT:
+            fprintf(stderr, "%s\n", rest);
+            result = 0;
+            break;
+        case NETSCAPE_REPLY_MORE_INFO:
+            fprintf(stderr, "Internal error: server wants more information?  (%s)\n", reply);
+            result = 3;
+            break;
+        case NETSCAPE_REPLY_CLIENT_ERROR:
+            fprintf(stderr, "%s\n", rest);
+            result = 4;
+            break;
+        case NETSCAPE_REPLY_SERVER_ERROR:
+            fprintf(stderr, "%s\n", rest);
+            result = 5;
+            break;
+        case NETSCAPE_REPLY_UNKNOWN:
+            fprintf(stderr, "Unrecognised _MOZILLA_RESPONSE from window 0x%x: %s\n", (unsigned)w, reply);
+            result = 6;
+            break;
+        }
+        if (data != nullptr) XFree(data);
+        if (result >= 0) return result;
+    }
+}
+
+bool NetscapeFreeLock(Display* display, Window w) {
+    InternNetscapeAtoms(display);
+    std::string found;
+    switch (FreePropertyLock(display, w, lockAtom, &found)) {
+    case PROPERTY_UNLOCK_OK: return true;
+    case PROPERTY_UNLOCK_READ_FAILED:
+        snprintf(errorText, sizeof errorText, "Unable to read and delete _MOZILLA_LOCK property");
+        break;
+    case PROPERTY_UNLOCK_INVALID:
+        snprintf(errorText, sizeof errorText, "Invalid data on _MOZILLA_LOCK of window 0x%x.", (unsigned)w);
+        break;
+    case PROPERTY_UNLOCK_STOLEN:
+        snprintf(errorText, sizeof errorText, "_MOZILLA_LOCK was stolen!  Expected \"%s\", saw \"%s\"!",
+                 PropertyLockString(), found.c_str());
+        break;
+    }
+    return false;
+}

@@ -1,10 +1,243 @@
-// Placeholder until radio naming is built: an empty panel with its label.
 #include "radio.h"
+
+#include <Xm/Form.h>
 #include <Xm/Label.h>
-RadioPanel::RadioPanel() : form(nullptr), infoLabel(nullptr) {}
-void RadioPanel::Create(Widget parent) {
-    infoLabel = XtVaCreateManagedWidget("info", xmLabelWidgetClass, parent, nullptr);
+#include <Xm/List.h>
+#include <Xm/MainW.h>
+#include <Xm/PushB.h>
+#include <Xm/TextF.h>
+#include <Xm/Xm.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console.h"
+#include "control.drv/control_pipe.h"
+#include "control_message.h"
+#include "dialogs.h"
+#include "globals.h"
+#include "led_panel.h"
+#include "socket.h"
+
+MWindow* radioWindow = nullptr;
+
+namespace {
+
+const char* const noInformation = "No information available";
+
+// The datagram boxes: at most one per kind on the screen; datagrams that fail
+// the same way meanwhile are only counted.
+struct RadioBoxState {
+    bool open;
+    int ignored;
+    MyString lastIgnored;
+};
+RadioBoxState radioBoxes[RADIO_DATAGRAM_KINDS];
+
+void RadioBoxGone(Widget, XtPointer client, XtPointer) {
+    RadioBoxState& box = radioBoxes[(intptr_t)client];
+    if (!box.open) return;
+    box.open = false;
+    if (box.ignored > 0) {
+        char line[1200];
+        snprintf(line, sizeof line, "Radio naming: %d more datagrams of that kind were ignored; the last: %s",
+                 box.ignored, box.lastIgnored.Text());
+        ConsolePrint(0, 0, line);
+    }
+    box.ignored = 0;
+    box.lastIgnored = "";
 }
-void RadioPanel::Tune(int) {}
-void RadioPanel::SetInfo(MyString) {}
-void CreateRadioSocket() {}
+
+void ShowRadioBox(RadioDatagramResult kind, const MyString& text) {
+    RadioBoxState& box = radioBoxes[kind];
+    if (box.open) {
+        box.ignored++;
+        box.lastIgnored = text;
+        return;
+    }
+    box.open = true;
+    MessageDialog* dialog = new MessageDialog(topLevel, "Ostrel", text.Text(), 0, false, nullptr, nullptr, nullptr);
+    // OK and a window-manager close both unmap the box; destruction covers the rest.
+    XtAddCallback(dialog->dialog, XmNunmapCallback, RadioBoxGone, (XtPointer)(intptr_t)kind);
+    XtAddCallback(dialog->dialog, XmNdestroyCallback, RadioBoxGone, (XtPointer)(intptr_t)kind);
+}
+
+// A child of a form attached at the given sides by position (in hundredths).
+Widget CreatePlacedButton(const char* name, Widget form, int left, int right, XtCallbackProc callback,
+                          XtPointer client) {
+    Widget button = XtVaCreateManagedWidget(
+        name, xmPushButtonWidgetClass, form, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, left,
+        XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, right, XmNtopAttachment, XmATTACH_POSITION,
+        XmNtopPosition, 5, XmNbottomAttachment, XmATTACH_POSITION, XmNbottomPosition, 95, nullptr);
+    XtAddCallback(button, XmNactivateCallback, callback, client);
+    return button;
+}
+
+// A widget of the radio panel's row: attached to the form at top and bottom,
+// and to `left` (or the form when NULL) on its left.
+Widget CreateRowWidget(const char* name, WidgetClass widgetClass, Widget form, Widget left) {
+    Widget w = XtVaCreateManagedWidget(name, widgetClass, form, XmNtopAttachment, XmATTACH_FORM,
+                                       XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    if (left == nullptr)
+        XtVaSetValues(w, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    else
+        XtVaSetValues(w, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, nullptr);
+    return w;
+}
+
+XmString MakeItem(const RadioInformations& info) {
+    return XmStringCreateLocalized(RadioItemText(info).Chars());
+}
+
+}  // namespace
+
+void CreateRadioSocket() {
+    NetSocket* socket = nullptr;
+    int port = RADIO_NAMING_PORT;
+    int fd = -1;
+    if (socket_bind_udp(&socket, &port, nullptr) != 0 || socket_get_fd(socket, &fd) != 0) {
+        ShowMessage("Ostrel", "Ostrel: Sorry, could not create the listening UDP socket. No Radio naming available.");
+        return;
+    }
+    XtAppAddInput(appContext, fd, (XtPointer)XtInputReadMask, RadioControlInput, socket);
+}
+
+void RadioControlInput(XtPointer client, int*, XtInputId*) {
+    unsigned char datagram[RADIO_DATAGRAM_SIZE];
+    int size = socket_receive(static_cast<NetSocket*>(client), datagram, sizeof datagram, 0);
+    RadioInformations info;
+    MyString message;
+    RadioDatagramResult result = RadioParseDatagram(datagram, size, &info, &message);
+    if (result != RADIO_DATAGRAM_OK) {
+        ShowRadioBox(result, message);
+        return;
+    }
+    int position = 0;
+    RadioListChange change = RadioListUpdate(info, &position);
+    if (radioWindow != nullptr) static_cast<RadioWindow*>(radioWindow)->UpdateItem(change, position);
+}
+
+RadioPanel::RadioPanel() : portField(nullptr), infoLabel(nullptr) {}
+
+void RadioPanel::Create(Widget parent) {
+    Widget form = XtVaCreateWidget("form", xmFormWidgetClass, parent, nullptr);
+    Widget label = CreateRowWidget("Port: ", xmLabelWidgetClass, form, nullptr);
+    portField = CreateRowWidget("port_number", xmTextFieldWidgetClass, form, label);
+    XtVaSetValues(portField, XmNcolumns, 5, XmNbackground, WhitePixelOfScreen(XtScreen(parent)), nullptr);
+    XtAddCallback(portField, XmNactivateCallback, TuneCallback, this);
+    Widget tune = CreateRowWidget(" Tune ", xmPushButtonWidgetClass, form, portField);
+    XtAddCallback(tune, XmNactivateCallback, TuneCallback, this);
+    Widget scan = CreateRowWidget(" Scan... ", xmPushButtonWidgetClass, form, tune);
+    XtAddCallback(scan, XmNactivateCallback, ScanCallback, this);
+    infoLabel = CreateRowWidget(noInformation, xmLabelWidgetClass, form, scan);
+    XtVaSetValues(infoLabel, XmNrightAttachment, XmATTACH_FORM, nullptr);
+    XtManageChild(form);
+}
+
+void RadioPanel::TuneCallback(Widget, XtPointer client, XtPointer) {
+    RadioPanel* panel = static_cast<RadioPanel*>(client);
+    char* text = XmTextFieldGetString(panel->portField);
+    int port = RadioPortFromText(text);
+    XtFree(text);
+    if (port == 0) {
+        ShowMessage("Ostrel", "Error: Invalid port.\n");
+        return;
+    }
+    panel->TuneTo(port);
+}
+
+void RadioPanel::Tune(int port) {
+    TuneTo(port);
+    char text[16];
+    snprintf(text, sizeof text, "%d", port);
+    XmTextFieldSetString(portField, text);
+}
+
+void RadioPanel::TuneTo(int port) {
+    MyString name = GetRadioName(port);
+    SetInfo(name.IsEmpty() ? MyString(noInformation) : name);
+    MyString title = GetRadioTitle(port);
+    if (ledPanel != nullptr) ledPanel->SetTitle(title.IsEmpty() ? MyString(noInformation) : title);
+    std::string location = RadioStreamLocation(port);
+    control_message_send(engineChannel, CV_MSG_COMMAND_INPUT_OPEN, location.c_str());
+    control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+}
+
+void RadioPanel::SetInfo(MyString text) {
+    XmString label = XmStringCreateLocalized(text.Chars());
+    XtVaSetValues(infoLabel, XmNlabelString, label, nullptr);
+    XmStringFree(label);
+}
+
+void RadioPanel::ScanCallback(Widget, XtPointer, XtPointer) {
+    ShowRadioWindow();
+}
+
+RadioWindow::RadioWindow(MWindow** owner) : MWindow(owner, "Radio_Window Ostrel", topLevel) {
+    mainWindow = XtVaCreateWidget("main_w", xmMainWindowWidgetClass, shell, XmNwidth, 400, XmNheight, 250, nullptr);
+    Widget form = XtVaCreateWidget("form", xmFormWidgetClass, mainWindow, XmNfractionBase, 100, nullptr);
+
+    Widget buttons = XtVaCreateManagedWidget("form", xmFormWidgetClass, form, XmNfractionBase, 100,
+                                             XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                                             XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    CreatePlacedButton("Close", buttons, 53, 95, CloseCallback, this);
+    CreatePlacedButton("Tune", buttons, 5, 47, TuneCallback, this);
+
+    Widget label = XtVaCreateManagedWidget("Radio list:", xmLabelWidgetClass, form, XmNleftAttachment,
+                                           XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment,
+                                           XmATTACH_FORM, nullptr);
+
+    Arg args[2];
+    XtSetArg(args[0], XmNselectionPolicy, XmSINGLE_SELECT);
+    XtSetArg(args[1], XmNvisibleItemCount, 10);
+    list = XmCreateScrolledList(form, (String) "list_edit", args, 2);
+    XtVaSetValues(XtParent(list), XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+                  XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, label, XmNbottomAttachment, XmATTACH_WIDGET,
+                  XmNbottomWidget, buttons, nullptr);
+    XtAddCallback(list, XmNdefaultActionCallback, TuneCallback, this);
+
+    UpdateList();
+    XtManageChild(list);
+    XtManageChild(form);
+    XtManageChild(mainWindow);
+    XtPopup(shell, XtGrabNone);
+}
+
+void RadioWindow::UpdateList() {
+    XmListDeleteAllItems(list);
+    int position = 1;
+    for (MyListLink* link = radioList.first; link != nullptr; link = link->next, position++) {
+        XmString item = MakeItem(*MyList<RadioInformations>::Item(link));
+        XmListAddItemUnselected(list, item, position);
+        XmStringFree(item);
+    }
+}
+
+void RadioWindow::UpdateItem(RadioListChange change, int position) {
+    const RadioInformations* info = RadioListAt(position);
+    if (change == RADIO_LIST_UNCHANGED || info == nullptr) return;
+    XmString item = MakeItem(*info);
+    if (change == RADIO_LIST_ADDED)
+        XmListAddItemUnselected(list, item, position + 1);
+    else
+        XmListReplaceItemsPos(list, &item, 1, position + 1);
+    XmStringFree(item);
+}
+
+void RadioWindow::TuneCallback(Widget, XtPointer client, XtPointer) {
+    RadioWindow* window = static_cast<RadioWindow*>(client);
+    int* positions = nullptr;
+    int count = 0;
+    if (!XmListGetSelectedPos(window->list, &positions, &count)) return;
+    const RadioInformations* info = count == 1 ? RadioListAt(positions[0] - 1) : nullptr;
+    XtFree(reinterpret_cast<char*>(positions));
+    if (info != nullptr && radioPanel != nullptr) radioPanel->Tune(info->port);
+}
+
+void RadioWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
+    static_cast<RadioWindow*>(client)->Close();
+}
+
+void ShowRadioWindow() {
+    if (radioWindow == nullptr) radioWindow = new RadioWindow(&radioWindow);
+}
