@@ -120,21 +120,22 @@ const char* NetscapeRemoteCommand(Display* display, const char* command, int rai
     Window w = NetscapeFindWindow(display);
     if (w == 0) return errorText;
     XSelectInput(display, w, PropertyChangeMask | StructureNotifyMask);
-    if (!NetscapeObtainLock(display, w)) return errorText;
-
-    int result = NetscapeSendCommand(display, w, command, raise);
-    if (result == 7) {
-        // The browser may still read the command later; take it back, since
-        // the page is about to be opened another way.
-        XDeleteProperty(display, w, commandAtom);
-        snprintf(errorText, sizeof errorText, "Window 0x%x did not answer within %d ms.", (unsigned)w,
-                 netscapeReplyWaitMs);
+    DiscardWindowEvents(display, w);
+    int result = 6;
+    if (NetscapeObtainLock(display, w)) {
+        result = NetscapeSendCommand(display, w, command, raise);
+        if (result == 7) {
+            // The browser may still read the command later; take it back, since
+            // the page is about to be opened another way.
+            XDeleteProperty(display, w, commandAtom);
+            snprintf(errorText, sizeof errorText, "Window 0x%x did not answer within %d ms.", (unsigned)w,
+                     netscapeReplyWaitMs);
+        }
+        // Our lock stays only on a window that is gone.
+        bool gone = result == 6 && !WindowExists(display, w);
+        if (!gone && !NetscapeFreeLock(display, w) && result != 6 && result != 7) result = 3;
     }
-    bool gone = result == 6 && !WindowExists(display, w);
-    if (!gone) {
-        if (!NetscapeFreeLock(display, w) && result != 6 && result != 7) result = 3;
-        XSelectInput(display, w, NoEventMask);
-    }
+    XSelectInput(display, w, NoEventMask);
     return result == 0 || result == 5 ? nullptr : errorText;
 }
 
@@ -217,35 +218,30 @@ int NetscapeSendCommand(Display* display, Window w, const char* command, int rai
         }
         const char* reply = reinterpret_cast<char*>(data);
         const char* rest = "";
-        int result = -1;
-        switch (NetscapeClassifyReply(reply, data != nullptr ? length : 0, &rest)) {
+        NetscapeReplyKind kind = NetscapeClassifyReply(reply, data != nullptr ? length : 0, &rest);
+        int result = -1;  // -1: a progress reply, wait on
+        switch (kind) {
         case NETSCAPE_REPLY_INVALID:
             fprintf(stderr, "Invalid data on _MOZILLA_RESPONSE property of window 0x%0x.\n", (unsigned)w);
             result = 6;
             break;
-        case NETSCAPE_REPLY_PROGRESS: fprintf(stderr, "%s\n", rest); break;
-        case NETSCAPE_REPLY_OK: result = 0; break;
-        case NETSCAPE_REPLY_OK_TEXT:
-            fprintf(stderr, "%s\n", rest);
-            result = 0;
-            break;
+        case NETSCAPE_REPLY_PROGRESS: break;
+        case NETSCAPE_REPLY_OK:
+        case NETSCAPE_REPLY_OK_TEXT: result = 0; break;
         case NETSCAPE_REPLY_MORE_INFO:
             fprintf(stderr, "Internal error: server wants more information?  (%s)\n", reply);
             result = 3;
             break;
-        case NETSCAPE_REPLY_CLIENT_ERROR:
-            fprintf(stderr, "%s\n", rest);
-            result = 4;
-            break;
-        case NETSCAPE_REPLY_SERVER_ERROR:
-            fprintf(stderr, "%s\n", rest);
-            result = 5;
-            break;
+        case NETSCAPE_REPLY_CLIENT_ERROR: result = 4; break;
+        case NETSCAPE_REPLY_SERVER_ERROR: result = 5; break;
         case NETSCAPE_REPLY_UNKNOWN:
             fprintf(stderr, "Unrecognised _MOZILLA_RESPONSE from window 0x%x: %s\n", (unsigned)w, reply);
             result = 6;
             break;
         }
+        if (kind == NETSCAPE_REPLY_PROGRESS || kind == NETSCAPE_REPLY_OK_TEXT || kind == NETSCAPE_REPLY_CLIENT_ERROR ||
+            kind == NETSCAPE_REPLY_SERVER_ERROR)
+            fprintf(stderr, "%s\n", rest);
         if (data != nullptr) XFree(data);
         if (result >= 0) return result;
     }

@@ -101,6 +101,13 @@ bool NextWindowEvent(Display* display, Window w, XEvent* event, long long deadli
     }
 }
 
+void DiscardWindowEvents(Display* display, Window w) {
+    XSync(display, False);
+    XEvent event;
+    while (XCheckIfEvent(display, &event, IsEventOfWindow, reinterpret_cast<XPointer>(&w))) {
+    }
+}
+
 PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int timeoutMs, std::string* holder) {
     const char* ours = PropertyLockString();
     if (ours == nullptr) return PROPERTY_LOCK_NO_STRING;

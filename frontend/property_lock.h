@@ -44,6 +44,10 @@ void WriteStringProperty(Display* display, Window w, Atom property, const char* 
 // socket_clock_ms; negative: no bound). False on time-out.
 bool NextWindowEvent(Display* display, Window w, XEvent* event, long long deadlineMs);
 
+// Drops the events of window `w` that reached us so far (after an XSync):
+// ones from before a wait began, perhaps of an earlier window with the same id.
+void DiscardWindowEvents(Display* display, Window w);
+
 enum PropertyLockResult {
     PROPERTY_LOCK_OBTAINED,
     PROPERTY_LOCK_NO_STRING,   // the lock string could not be made

@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/IntrinsicP.h>
+#include <X11/CompositeP.h>
+#include <Xm/MessageB.h>
 #include <Xm/Xm.h>
 #include <poll.h>
 #include <signal.h>
@@ -316,6 +319,69 @@ std::string MessageBoxText(std::string* title) {
     XtFree(text);
     XmStringFree(s);
     return result;
+}
+
+namespace {
+
+// The message boxes now managed under topLevel, oldest first.
+std::vector<Widget> ShownBoxes() {
+    std::vector<Widget> boxes;
+    for (Cardinal i = 0; i < topLevel->core.num_popups; i++) {
+        Widget box = XtNameToWidget(topLevel->core.popup_list[i], "Error");
+        if (box != nullptr && XtIsManaged(box) && !box->core.being_destroyed) boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// The text of an XmString resource.
+std::string StringResourceText(Widget w, const char* resource) {
+    XmString string = nullptr;
+    XtVaGetValues(w, resource, &string, nullptr);
+    std::string text = TextOf(string);
+    XmStringFree(string);
+    return text;
+}
+
+std::string BoxText(Widget box) {
+    return StringResourceText(box, XmNmessageString);
+}
+
+}  // namespace
+
+std::string LabelText(Widget label) {
+    return StringResourceText(label, XmNlabelString);
+}
+
+Widget FindWidgetNamed(Widget root, const char* name) {
+    if (root == nullptr || root->core.being_destroyed) return nullptr;
+    if (strcmp(XtName(root), name) == 0) return root;
+    for (Cardinal i = 0; i < root->core.num_popups; i++)
+        if (Widget found = FindWidgetNamed(root->core.popup_list[i], name)) return found;
+    if (XtIsComposite(root)) {
+        CompositeWidget composite = reinterpret_cast<CompositeWidget>(root);
+        for (Cardinal i = 0; i < composite->composite.num_children; i++)
+            if (Widget found = FindWidgetNamed(composite->composite.children[i], name)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ShownMessageBoxes() {
+    std::vector<std::string> texts;
+    for (Widget box : ShownBoxes()) texts.push_back(BoxText(box));
+    return texts;
+}
+
+bool AnswerMessageBox(const std::string& text) {
+    for (Widget box : ShownBoxes()) {
+        if (BoxText(box) != text) continue;
+        Widget ok = XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON);
+        if (!WaitViewable(XtParent(box))) return false;
+        XRaiseWindow(display, XtWindow(XtParent(box)));  // boxes open on top of each other
+        PumpIdle();
+        ClickWidget(ok);
+        return true;
+    }
+    return false;
 }
 
 bool WaitViewable(Widget w, int timeoutMs) {

@@ -68,6 +68,19 @@ bool WidgetViewable(Widget w);
 // MessageDialog makes them), or "" when there is none; the title of its shell
 // into `title` when given.
 std::string MessageBoxText(std::string* title = nullptr);
+// The texts of all the message boxes now managed under topLevel, oldest first.
+std::vector<std::string> ShownMessageBoxes();
+// Presses OK (by real pointer input) in the shown box with this text; false
+// when there is none.
+bool AnswerMessageBox(const std::string& text);
+
+// The first widget called `name` under `root` (itself, its pop-ups and
+// children, depth first); unlike XtNameToWidget it finds names that hold "."
+// or "*", such as " Scan... ". NULL when there is none.
+Widget FindWidgetNamed(Widget root, const char* name);
+
+// The text a label (or button) shows.
+std::string LabelText(Widget label);
 
 // Waits until the widget's window (or a shell) is viewable.
 bool WaitViewable(Widget w, int timeoutMs = 5000);
