@@ -41,11 +41,6 @@ void InternNetscapeAtoms(Display* display) {
     responseAtom = XInternAtom(display, "_MOZILLA_RESPONSE", False);
 }
 
-bool WindowExists(Display* display, Window w) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, w, &attributes) != 0;
-}
-
 // Puts every signal back to its default and unblocks them all, so that the
 // started program does not inherit the player's settings.
 void ResetSignals() {
@@ -158,14 +153,12 @@ Window NetscapeFindWindow(Display* display) {
     Window result = 0, tentative = 0;
     for (int i = (int)count - 1; i >= 0 && result == 0; i--) {
         Window w = XmuClientWindow(display, children[i]);
-        unsigned char* version = nullptr;
-        unsigned long length = 0;
-        if (!ReadStringProperty(display, w, versionAtom, false, &version, &length) || version == nullptr) continue;
-        if (strcmp(reinterpret_cast<char*>(version), expectedVersion) != 0 && tentative == 0)
+        PropertyRead version(display, w, versionAtom, PROPERTY_READ_UNITS, false);
+        if (version.Bytes() == 0) continue;
+        if (strcmp(version.Text(), expectedVersion) != 0 && tentative == 0)
             tentative = w;
         else
             result = w;
-        XFree(version);
     }
     XFree(children);
     if (result == 0) result = tentative;
@@ -177,7 +170,7 @@ Window NetscapeFindWindow(Display* display) {
 bool NetscapeObtainLock(Display* display, Window w) {
     InternNetscapeAtoms(display);
     std::string holder;
-    switch (ObtainPropertyLock(display, w, lockAtom, netscapeLockWaitMs, &holder)) {
+    switch (ObtainPropertyLock(display, w, lockAtom, netscapeLockWaitMs, PROPERTY_LOCK_BOUND_TOTAL, &holder)) {
     case PROPERTY_LOCK_OBTAINED: return true;
     case PROPERTY_LOCK_DESTROYED:
         snprintf(errorText, sizeof errorText, "window 0x%x unexpectedly destroyed.", (unsigned)w);
@@ -210,15 +203,14 @@ int NetscapeSendCommand(Display* display, Window w, const char* command, int rai
         if (event.type != PropertyNotify || event.xproperty.atom != responseAtom ||
             event.xproperty.state != PropertyNewValue)
             continue;
-        unsigned char* data = nullptr;
-        unsigned long length = 0;
-        if (!ReadStringProperty(display, w, responseAtom, true, &data, &length)) {
+        PropertyRead response(display, w, responseAtom, PROPERTY_READ_UNITS, true);
+        if (!response.Ok()) {
             fprintf(stderr, "Failed reading _MOZILLA_RESPONSE from window 0x%0x.\n", (unsigned)w);
             return 6;
         }
-        const char* reply = reinterpret_cast<char*>(data);
+        const char* reply = response.Text();
         const char* rest = "";
-        NetscapeReplyKind kind = NetscapeClassifyReply(reply, data != nullptr ? length : 0, &rest);
+        NetscapeReplyKind kind = NetscapeClassifyReply(reply, response.Bytes(), &rest);
         int result = -1;  // -1: a progress reply, wait on
         switch (kind) {
         case NETSCAPE_REPLY_INVALID:
@@ -242,7 +234,6 @@ int NetscapeSendCommand(Display* display, Window w, const char* command, int rai
         if (kind == NETSCAPE_REPLY_PROGRESS || kind == NETSCAPE_REPLY_OK_TEXT || kind == NETSCAPE_REPLY_CLIENT_ERROR ||
             kind == NETSCAPE_REPLY_SERVER_ERROR)
             fprintf(stderr, "%s\n", rest);
-        if (data != nullptr) XFree(data);
         if (result >= 0) return result;
     }
 }

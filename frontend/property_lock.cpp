@@ -12,24 +12,25 @@
 
 const char* PropertyLockString() {
     static char lockString[255];
-    if (lockString[0] == '\0') {
-        char host[101];
+    static pid_t madeBy = 0;
+    if (madeBy != getpid()) {
+        char host[101] = {};
         if (gethostname(host, 100) != 0) {
             perror("gethostname");
             return nullptr;
         }
-        host[100] = '\0';
         snprintf(lockString, sizeof lockString, "pid%d@%s", (int)getpid(), host);
+        madeBy = getpid();
     }
     return lockString;
 }
 
 namespace {
 
-bool trapFailed = false;
+unsigned char lastError = Success;
 
-int RecordXError(Display*, XErrorEvent*) {
-    trapFailed = true;
+int RecordXError(Display*, XErrorEvent* error) {
+    lastError = error->error_code;
     return 0;
 }
 
@@ -41,7 +42,7 @@ Bool IsEventOfWindow(Display*, XEvent* event, XPointer window) {
 
 XErrorTrap::XErrorTrap(Display* display) : display(display) {
     XSync(display, False);
-    trapFailed = false;
+    lastError = Success;
     previous = XSetErrorHandler(RecordXError);
 }
 
@@ -52,39 +53,36 @@ XErrorTrap::~XErrorTrap() {
 
 bool XErrorTrap::Failed() {
     XSync(display, False);
-    return trapFailed;
+    return lastError != Success;
 }
 
-void XErrorTrap::Clear() {
+bool XErrorTrap::WindowGone() {
     XSync(display, False);
-    trapFailed = false;
+    return lastError == BadWindow;
 }
 
-bool ReadStringProperty(Display* display, Window w, Atom property, bool remove, unsigned char** data,
-                        unsigned long* length) {
-    Atom type = None;
-    int format = 0;
-    unsigned long after = 0;
-    *data = nullptr;
-    *length = 0;
-    int status = XGetWindowProperty(display, w, property, 0, 16384, remove ? True : False, XA_STRING, &type,
-                                    &format, length, &after, data);
-    if (status != Success) {
-        *data = nullptr;
-        *length = 0;
-        return false;
-    }
-    if (type != XA_STRING && *data != nullptr) {  // another type: no text for us
-        XFree(*data);
-        *data = nullptr;
-        *length = 0;
-    }
-    return true;
+PropertyRead::PropertyRead(Display* display, Window w, Atom property, long units, bool remove) {
+    status = XGetWindowProperty(display, w, property, 0, units, remove ? True : False, XA_STRING, &type, &format,
+                                &count, &after, &data);
+    if (status != Success) data = nullptr;
+}
+
+PropertyRead::~PropertyRead() {
+    if (data != nullptr) XFree(data);
+}
+
+unsigned long PropertyRead::Bytes() const {
+    return Ok() && type == XA_STRING && format == 8 && data != nullptr ? count : 0;
 }
 
 void WriteStringProperty(Display* display, Window w, Atom property, const char* text) {
     XChangeProperty(display, w, property, XA_STRING, 8, PropModeReplace, (const unsigned char*)text,
                     (int)strlen(text));
+}
+
+bool WindowExists(Display* display, Window w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, w, &attributes) != 0;
 }
 
 bool NextWindowEvent(Display* display, Window w, XEvent* event, long long deadlineMs) {
@@ -108,29 +106,26 @@ void DiscardWindowEvents(Display* display, Window w) {
     }
 }
 
-PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int timeoutMs, std::string* holder) {
+PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int waitMs, PropertyLockBound bound,
+                                      std::string* holder) {
     const char* ours = PropertyLockString();
     if (ours == nullptr) return PROPERTY_LOCK_NO_STRING;
-    long long deadline = timeoutMs < 0 ? -1 : socket_clock_ms() + timeoutMs;
+    long long deadline = waitMs < 0 ? -1 : socket_clock_ms() + waitMs;
     bool waited = false;
     for (;;) {
         XGrabServer(display);
-        unsigned char* data = nullptr;
-        unsigned long length = 0;
-        bool locked = false;
-        if (!ReadStringProperty(display, w, lock, false, &data, &length) || data == nullptr) {
-            WriteStringProperty(display, w, lock, ours);
-            locked = true;
-        }
+        PropertyRead current(display, w, lock, PROPERTY_READ_UNITS, false);
+        bool locked = !current.Ok() || current.type == None;
+        if (locked) WriteStringProperty(display, w, lock, ours);
         XUngrabServer(display);
         XSync(display, False);
+        if (!current.Ok() && !WindowExists(display, w)) return PROPERTY_LOCK_DESTROYED;
         if (locked) break;
 
-        std::string current(reinterpret_cast<char*>(data));
-        XFree(data);
-        if (holder != nullptr) *holder = current;
-        fprintf(stderr, "window 0x%x is locked by %s; waiting...\n", (unsigned)w, current.c_str());
+        if (holder != nullptr) *holder = current.Text();
+        fprintf(stderr, "window 0x%x is locked by %s; waiting...\n", (unsigned)w, current.Text());
         waited = true;
+        if (bound == PROPERTY_LOCK_BOUND_PER_HOLDER && waitMs >= 0) deadline = socket_clock_ms() + waitMs;
         for (;;) {
             XEvent event;
             if (!NextWindowEvent(display, w, &event, deadline)) return PROPERTY_LOCK_TIMEOUT;
@@ -145,18 +140,12 @@ PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int
 }
 
 PropertyUnlockResult FreePropertyLock(Display* display, Window w, Atom lock, std::string* found) {
-    unsigned char* data = nullptr;
-    unsigned long length = 0;
-    if (!ReadStringProperty(display, w, lock, true, &data, &length)) return PROPERTY_UNLOCK_READ_FAILED;
-    if (data == nullptr || data[0] == '\0') {
-        if (data != nullptr) XFree(data);
-        return PROPERTY_UNLOCK_INVALID;
-    }
-    std::string value(reinterpret_cast<char*>(data));
-    XFree(data);
+    PropertyRead current(display, w, lock, PROPERTY_READ_UNITS, true);
+    if (!current.Ok()) return PROPERTY_UNLOCK_READ_FAILED;
+    if (current.Bytes() == 0 || current.Text()[0] == '\0') return PROPERTY_UNLOCK_INVALID;
     const char* ours = PropertyLockString();
-    if (ours == nullptr || value != ours) {
-        if (found != nullptr) *found = value;
+    if (ours == nullptr || current.Bytes() != strlen(ours) || memcmp(current.Text(), ours, current.Bytes()) != 0) {
+        if (found != nullptr) *found = current.Text();
         return PROPERTY_UNLOCK_STOLEN;
     }
     return PROPERTY_UNLOCK_OK;

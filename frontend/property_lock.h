@@ -1,9 +1,10 @@
-// A lock held as a STRING property on another client's window: the protocol
-// that keeps two senders from writing commands to one receiver at once. The
-// lock is taken by writing our lock string under a server grab when the
-// property is absent, and released by reading it back with delete.
+// Talking to other clients through STRING properties of their windows: the
+// remote control between invocations and the Netscape remote-control client.
+// A lock property keeps two senders from writing commands to one receiver at
+// once: a sender takes it by writing its lock string under a server grab when
+// the property is absent, and releases it by reading it back with delete.
 //
-// Waits read only the events of the locked window from the display
+// Waits read only the events of the window concerned from the display
 // connection; every other event stays queued for the toolkit.
 #pragma once
 
@@ -11,8 +12,11 @@
 
 #include <string>
 
-// "pid<pid>@<host name>", made once per process; NULL when gethostname fails
-// (reported with perror).
+// Every read asks for at most this many 32-bit units (65536 bytes).
+const long PROPERTY_READ_UNITS = 16384;
+
+// "pid<pid>@<host name>", made once per process (again in a forked child);
+// NULL when gethostname fails (reported with perror).
 const char* PropertyLockString();
 
 // Makes X protocol errors (a window that vanished) harmless while it lives:
@@ -21,23 +25,42 @@ class XErrorTrap {
 public:
     explicit XErrorTrap(Display* display);
     ~XErrorTrap();  // XSync, then the previous handler again
-    // Whether an error arrived since construction or the last Clear (XSyncs first).
+    // Whether a request since the trap was set failed (XSyncs first).
     bool Failed();
-    void Clear();
+    // Whether one failed because its window no longer exists.
+    bool WindowGone();
 
 private:
     Display* display;
-    int (*previous)(Display*, XErrorEvent*);
+    XErrorHandler previous;
 };
 
-// Reads a STRING property (offset 0, up to 16384 units), deleting it when
-// `remove`. True when the request succeeded; *data (NUL-terminated, free with
-// XFree) and *length are then set, *data NULL when the property is absent.
-bool ReadStringProperty(Display* display, Window w, Atom property, bool remove, unsigned char** data,
-                        unsigned long* length);
+// One read of a STRING property (offset 0); the destructor frees the value.
+struct PropertyRead {
+    PropertyRead(Display* display, Window w, Atom property, long units, bool remove);
+    ~PropertyRead();
+    PropertyRead(const PropertyRead&) = delete;
+    PropertyRead& operator=(const PropertyRead&) = delete;
+
+    bool Ok() const { return status == Success; }
+    // Bytes of a format-8 STRING value; 0 when absent or of another kind.
+    unsigned long Bytes() const;
+    // The value, NUL-terminated by Xlib; "" when there is none.
+    const char* Text() const { return data != nullptr ? reinterpret_cast<const char*>(data) : ""; }
+
+    int status;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+};
 
 // Replaces a property with `text` (STRING, format 8, no NUL).
 void WriteStringProperty(Display* display, Window w, Atom property, const char* text);
+
+// Whether the window exists (call under an XErrorTrap).
+bool WindowExists(Display* display, Window w);
 
 // Takes the next event of window `w` (any type) from the connection, leaving
 // other events queued; waits until `deadlineMs` (monotonic clock of
@@ -51,17 +74,24 @@ void DiscardWindowEvents(Display* display, Window w);
 enum PropertyLockResult {
     PROPERTY_LOCK_OBTAINED,
     PROPERTY_LOCK_NO_STRING,   // the lock string could not be made
-    PROPERTY_LOCK_DESTROYED,   // the window went away while waiting
-    PROPERTY_LOCK_TIMEOUT,     // the holder kept it longer than allowed
+    PROPERTY_LOCK_DESTROYED,   // the window is gone, or went while waiting
+    PROPERTY_LOCK_TIMEOUT,     // a holder kept it longer than allowed
+};
+
+// What the bound of a lock wait applies to.
+enum PropertyLockBound {
+    PROPERTY_LOCK_BOUND_TOTAL,       // the whole wait, whoever holds the lock
+    PROPERTY_LOCK_BOUND_PER_HOLDER,  // each holder in turn
 };
 
 // Takes the lock property `lock` on `w`, which must have PropertyChangeMask
-// and StructureNotifyMask selected. While another holder has it, prints
-// "window 0x%x is locked by %s; waiting...\n" on standard error and waits for
-// its deletion, at most `timeoutMs` in all (negative: no bound); after a
-// wait, "Obtained lock.\n". *holder (may be NULL) receives the last holder
-// seen.
-PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int timeoutMs, std::string* holder);
+// and StructureNotifyMask selected; the caller traps X errors. While another
+// holder has it, prints "window 0x%x is locked by %s; waiting...\n" on
+// standard error and waits for its deletion, at most `waitMs` (negative: no
+// bound) as `bound` says; after a wait, "Obtained lock.\n". *holder (may be
+// NULL) receives the last holder seen.
+PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int waitMs, PropertyLockBound bound,
+                                      std::string* holder);
 
 enum PropertyUnlockResult {
     PROPERTY_UNLOCK_OK,

@@ -3,10 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xmu/WinUtil.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,15 +18,12 @@
 #include "globals.h"
 #include "help.h"
 #include "playlist_panel.h"
+#include "property_lock.h"
 #include "remote_commands.h"
 #include "startup.h"
 #include "track_panel.h"
 
 namespace {
-
-// Every read asks for at most this many 32-bit units; a longer command or
-// database property is then read again whole.
-const long READ_UNITS = 16384;
 
 enum { VERSION_ATOM, LOCK_ATOM, COMMAND_ATOM, RESPONSE_ATOM, DATABASE_ATOM, ATOM_COUNT };
 const char* atomNames[ATOM_COUNT] = {"_OSTREL_VERSION", "_OSTREL_LOCK", "_OSTREL_COMMAND", "_OSTREL_RESPONSE",
@@ -42,90 +37,12 @@ void InternAtoms(Display* dpy) {
     atomsDisplay = dpy;
 }
 
-// "pid%d@" and the host name; made once per process.
-char lockString[255];
-pid_t lockStringPid = 0;
-
-bool MakeLockString() {
-    if (lockStringPid == getpid()) return true;
-    char host[101] = {};
-    if (gethostname(host, 100) != 0) {
-        perror("gethostname");
-        return false;
-    }
-    snprintf(lockString, sizeof lockString, "pid%d@%s", static_cast<int>(getpid()), host);
-    lockStringPid = getpid();
-    return true;
-}
-
-// The sender talks to another client's window, which may vanish at any
-// moment: while a trap is set, X errors are recorded instead of ending the
-// process.
-class XErrorTrap {
-public:
-    XErrorTrap() {
-        XSync(display, False);
-        lastError = Success;
-        previous = XSetErrorHandler(Record);
-    }
-    ~XErrorTrap() {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-    // Whether a request made since the trap was set failed because its window
-    // no longer exists.
-    bool WindowGone() {
-        XSync(display, False);
-        return lastError == BadWindow;
-    }
-    bool Failed() {
-        XSync(display, False);
-        return lastError != Success;
-    }
-
-private:
-    static int Record(Display*, XErrorEvent* error) {
-        lastError = error->error_code;
-        return 0;
-    }
-    static unsigned char lastError;
-    XErrorHandler previous;
-};
-
-unsigned char XErrorTrap::lastError = Success;
-
-// One read of a STRING property. `data` is NUL-terminated by Xlib (or NULL);
-// the destructor frees it.
-struct PropertyRead {
-    PropertyRead(Display* dpy, Window w, Atom atom, long units, bool remove) {
-        status = XGetWindowProperty(dpy, w, atom, 0, units, remove ? True : False, XA_STRING, &type, &format,
-                                    &count, &after, &data);
-    }
-    ~PropertyRead() {
-        if (data != nullptr) XFree(data);
-    }
-    PropertyRead(const PropertyRead&) = delete;
-    PropertyRead& operator=(const PropertyRead&) = delete;
-
-    bool Ok() const { return status == Success; }
-    // Bytes of a format-8 STRING value, or 0.
-    unsigned long Bytes() const { return Ok() && type == XA_STRING && format == 8 && data != nullptr ? count : 0; }
-    const char* Text() const { return data != nullptr ? reinterpret_cast<const char*>(data) : ""; }
-
-    int status;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-};
-
 // Reads and deletes the whole STRING property `atom` of `w` into `bytes`.
 // A value longer than one read is read again whole in one request, so that
 // it is never mixed with a value written between two reads. False when the
 // property cannot be read, is empty or is not 8-bit text.
 bool ReadWholeProperty(Display* dpy, Window w, Atom atom, std::vector<char>* bytes) {
-    long units = READ_UNITS;
+    long units = PROPERTY_READ_UNITS;
     // Each repetition means that a longer value replaced the one seen before.
     for (int attempt = 0; attempt < 8; attempt++) {
         PropertyRead read(dpy, w, atom, units, true);
@@ -137,29 +54,6 @@ bool ReadWholeProperty(Display* dpy, Window w, Atom atom, std::vector<char>* byt
         units = static_cast<long>((read.count + read.after + 3) / 4);
     }
     return false;
-}
-
-// Waits for the deletion of the lock on `w`, reading and discarding the other
-// events of the connection, at most `limitMs`.
-enum LockWait { LOCK_RELEASED, WINDOW_DESTROYED, WAIT_TIMED_OUT };
-
-LockWait WaitForLockRelease(Window w, int limitMs) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == DestroyNotify && event.xdestroywindow.window == w) return WINDOW_DESTROYED;
-            if (event.type == PropertyNotify && event.xproperty.window == w &&
-                event.xproperty.atom == atoms[LOCK_ATOM] && event.xproperty.state == PropertyDelete)
-                return LOCK_RELEASED;
-        }
-        long left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return WAIT_TIMED_OUT;
-        struct pollfd connection = {ConnectionNumber(display), POLLIN, 0};
-        poll(&connection, 1, static_cast<int>(left));
-    }
 }
 
 // Whether the deletion of the command property of `w` was reported on the
@@ -196,7 +90,7 @@ const RemoteCommandActions playerActions = {
 
 bool RemoteFindWindow(Window* out) {
     InternAtoms(display);
-    XErrorTrap trap;  // a child may vanish between the query and its read
+    XErrorTrap trap(display);  // a child may vanish between the query and its read
     Window root, parent;
     Window* children = nullptr;
     unsigned int count = 0;
@@ -223,71 +117,52 @@ bool RemoteFindWindow(Window* out) {
 }
 
 bool RemoteObtainLock(Window w, int waitLimitMs) {
-    if (!MakeLockString()) return false;
     InternAtoms(display);
-    XErrorTrap trap;
-    bool waited = false;
-    for (;;) {
-        XGrabServer(display);
-        PropertyRead holder(display, w, atoms[LOCK_ATOM], READ_UNITS, false);
-        bool ours = !holder.Ok() || holder.type == None;
-        if (ours)
-            XChangeProperty(display, w, atoms[LOCK_ATOM], XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(lockString), static_cast<int>(strlen(lockString)));
-        XUngrabServer(display);
-        XSync(display, False);
-        LockWait wait = LOCK_RELEASED;
-        if (trap.WindowGone()) {
-            wait = WINDOW_DESTROYED;
-        } else if (ours) {
-            break;
-        } else {
-            fprintf(stderr, "window 0x%x is locked by %s; waiting...\n", static_cast<unsigned>(w), holder.Text());
-            waited = true;
-            wait = WaitForLockRelease(w, waitLimitMs);
-        }
-        if (wait == WINDOW_DESTROYED) {
-            fprintf(stderr, "window 0x%x unexpectedly destroyed.\n", static_cast<unsigned>(w));
-            return false;
-        }
-        if (wait == WAIT_TIMED_OUT) {
-            fprintf(stderr,
-                    "window 0x%x is still locked by %s after %g seconds: the lock looks stale (its holder may "
-                    "have died).\nDelete it with \"xprop -id 0x%x -remove _OSTREL_LOCK\", or restart the running "
-                    "player, then try again.\n",
-                    static_cast<unsigned>(w), holder.Text(), waitLimitMs / 1000.0, static_cast<unsigned>(w));
-            return false;
-        }
+    XErrorTrap trap(display);
+    std::string holder;
+    switch (ObtainPropertyLock(display, w, atoms[LOCK_ATOM], waitLimitMs, PROPERTY_LOCK_BOUND_PER_HOLDER, &holder)) {
+    case PROPERTY_LOCK_OBTAINED: return true;
+    case PROPERTY_LOCK_NO_STRING: return false;
+    case PROPERTY_LOCK_DESTROYED:
+        fprintf(stderr, "window 0x%x unexpectedly destroyed.\n", static_cast<unsigned>(w));
+        return false;
+    case PROPERTY_LOCK_TIMEOUT:
+        fprintf(stderr,
+                "window 0x%x is still locked by %s after %g seconds: the lock looks stale (its holder may "
+                "have died).\nDelete it with \"xprop -id 0x%x -remove _OSTREL_LOCK\", or restart the running "
+                "player, then try again.\n",
+                static_cast<unsigned>(w), holder.c_str(), waitLimitMs / 1000.0, static_cast<unsigned>(w));
+        return false;
     }
-    if (waited) fprintf(stderr, "Obtained lock.\n");
-    return true;
+    return false;
 }
 
 bool RemoteFreeLock(Window w) {
     InternAtoms(display);
-    XErrorTrap trap;
-    PropertyRead lock(display, w, atoms[LOCK_ATOM], READ_UNITS, true);
-    if (!lock.Ok()) {
+    XErrorTrap trap(display);
+    std::string found;
+    switch (FreePropertyLock(display, w, atoms[LOCK_ATOM], &found)) {
+    case PROPERTY_UNLOCK_OK: return true;
+    case PROPERTY_UNLOCK_READ_FAILED:
         // A player that took the command and ended with it ("-quit") took
         // the lock along with its window: that is a clean end.
         if (trap.WindowGone() && CommandTaken(w)) return true;
         fprintf(stderr, "Unable to read and delete _OSTREL_LOCK property\n");
-        return false;
-    }
-    if (lock.Bytes() == 0 || lock.Text()[0] == '\0') {
+        break;
+    case PROPERTY_UNLOCK_INVALID:
         fprintf(stderr, "Invalid data on _OSTREL_LOCK of window 0x%x.\n", static_cast<unsigned>(w));
-        return false;
+        break;
+    case PROPERTY_UNLOCK_STOLEN:
+        fprintf(stderr, "_OSTREL_LOCK was stolen!  Expected \"%s\", saw \"%s\"!\n", PropertyLockString(),
+                found.c_str());
+        break;
     }
-    if (lock.Bytes() != strlen(lockString) || memcmp(lock.Text(), lockString, lock.Bytes()) != 0) {
-        fprintf(stderr, "_OSTREL_LOCK was stolen!  Expected \"%s\", saw \"%s\"!\n", lockString, lock.Text());
-        return false;
-    }
-    return true;
+    return false;
 }
 
 bool RemoteSendCommand(Window w, int argc, char** argv) {
     InternAtoms(display);
-    XErrorTrap trap;
+    XErrorTrap trap(display);
     std::string buffer = RemoteCommandBuffer(argc, argv);
     XChangeProperty(display, w, atoms[COMMAND_ATOM], XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<int>(buffer.size()));
@@ -305,7 +180,7 @@ void ForwardToRunningPlayer(int argc, char** argv, int lockWaitMs) {
     printf("Found another ostrel window. Sending it the commands.\n");
     fflush(stdout);
     {
-        XErrorTrap trap;  // a window gone already shows in the lock's first read
+        XErrorTrap trap(display);  // a window gone already shows in the lock's first read
         XSelectInput(display, w, PropertyChangeMask | StructureNotifyMask);
     }
     if (!RemoteObtainLock(w, lockWaitMs)) {

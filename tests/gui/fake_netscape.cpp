@@ -1,6 +1,5 @@
 #include "fake_netscape.h"
 
-#include <X11/Xatom.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -74,11 +73,9 @@ void Say(int fd, const std::string& line) {
             Say(fd, std::string("touched ") + name + (deleted ? " deleted" : " new"));
             XFree(name);
             if (p.atom != command || deleted || script.hung) continue;
-            unsigned char* data = nullptr;
-            unsigned long length = 0;
-            if (!ReadStringProperty(d, w, command, true, &data, &length) || data == nullptr) continue;
-            Say(fd, std::string("command ") + reinterpret_cast<char*>(data));
-            XFree(data);
+            PropertyRead text(d, w, command, PROPERTY_READ_UNITS, true);
+            if (text.Bytes() == 0) continue;
+            Say(fd, std::string("command ") + text.Text());
             if (script.destroyOnCommand) {
                 XDestroyWindow(d, w);
                 XSync(d, False);
@@ -141,7 +138,7 @@ std::vector<std::string> FakeNetscape::Report(Display* display) {
     // it watches only its window. When the window is gone, what arrived is all.
     Atom sync = XInternAtom(display, "_TEST_SYNC", False);
     int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    XChangeProperty(display, window, sync, XA_STRING, 8, PropModeReplace, (const unsigned char*)"", 0);
+    WriteStringProperty(display, window, sync, "");
     XSync(display, False);
     XSetErrorHandler(previous);
 

@@ -51,12 +51,8 @@ protected:
     }
 
     static std::string LockOf(Window w) {
-        unsigned char* data = nullptr;
-        unsigned long length = 0;
-        ReadStringProperty(display, w, XInternAtom(display, "_MOZILLA_LOCK", False), false, &data, &length);
-        std::string value = data != nullptr ? reinterpret_cast<char*>(data) : "";
-        if (data) XFree(data);
-        return value;
+        return PropertyRead(display, w, XInternAtom(display, "_MOZILLA_LOCK", False), PROPERTY_READ_UNITS, false)
+            .Text();
     }
 };
 
