@@ -22,6 +22,10 @@ static const int OSS_STALLED_WRITES = 100;
 // descriptor does not block, so that a device that stops taking data (or
 // whose output never starts) ends the write after the stalled-write limit.
 static const int OSS_ROOM_WAIT_MS = 50;
+// Waits in a row without room after which a playing device gets its start
+// again (OSS_RESTART_WAITS x OSS_ROOM_WAIT_MS = 200 ms; a sound server's
+// emulation that plays leaves no more than two waits in a row without room).
+static const int OSS_RESTART_WAITS = 4;
 // Its existence marks a MkLinux host, whose device wants the bytes of 16-bit
 // samples swapped.
 static const char OSS_MKLINUX_FILE[] = "/proc/osfmach3/version";
@@ -240,6 +244,7 @@ int oss_output_open(void* device)
     oss->caps |= OSS_CAPS_FIXED;
     oss->use_trigger = 0;
     oss->prefill = 0;
+    oss->start_when_full = 0;
 
     int dsp_caps = 0;
     if (oss_ioctl(fd, SNDCTL_DSP_GETCAPS, &dsp_caps) < 0) {
@@ -283,6 +288,41 @@ static void oss_enable_output(OssDevice* oss)
         oss->prefill = -1;
 }
 
+// A write that failed for good: reported as an error, -1.
+static int oss_write_failed(const OssDevice* oss, const char* message, const char* reason)
+{
+    module_report_error(oss->callbacks, oss->module_id, CV_ERROR_WRITE_FAILED, message, reason);
+    return -1;
+}
+
+// Exchanges the two bytes of each 16-bit word (MkLinux).
+static void oss_swap_bytes(unsigned char* bytes, int count)
+{
+    for (int i = 0; i + 1 < count; i += 2) {
+        unsigned char low = bytes[i];
+        bytes[i] = bytes[i + 1];
+        bytes[i + 1] = low;
+    }
+}
+
+// Waits up to OSS_ROOM_WAIT_MS for room in a full device; *waited counts the
+// waits in a row that ended without room. A device full before the prefill
+// is written must start playing, and the first full buffer after the
+// prefill's start gets the start once more. Beyond that a playing device
+// gets it again only after OSS_RESTART_WAITS waits without room (a sound
+// server's emulation may hold its stream back), never with every full
+// buffer: there a start first waits until the device has played all it holds.
+static void oss_wait_for_room(OssDevice* oss, int* waited)
+{
+    if (oss->use_trigger && (oss->prefill != -1 || oss->start_when_full || *waited == OSS_RESTART_WAITS)) {
+        oss_enable_output(oss);
+        oss->start_when_full = 0;
+        *waited = 0;
+    }
+    pollfd p = {oss->dsp_fd, POLLOUT, 0};
+    *waited = poll(&p, 1, OSS_ROOM_WAIT_MS) == 0 ? *waited + 1 : 0;
+}
+
 int oss_output_write(void* device, void* samples, int byte_count, int, int, int)
 {
     OssDevice* oss = static_cast<OssDevice*>(device);
@@ -291,36 +331,35 @@ int oss_output_write(void* device, void* samples, int byte_count, int, int, int)
     if (byte_count <= 0 || !samples)
         return 0;
     unsigned char* bytes = static_cast<unsigned char*>(samples);
-    if (oss->byte_swap) {
-        for (int i = 0; i + 1 < byte_count; i += 2) {
-            unsigned char low = bytes[i];
-            bytes[i] = bytes[i + 1];
-            bytes[i + 1] = low;
-        }
-    }
+    if (oss->byte_swap)
+        oss_swap_bytes(bytes, byte_count);
     if (oss->use_trigger && oss->prefill > 0) {
         oss->prefill -= byte_count;
-        if (oss->prefill <= 0)
+        if (oss->prefill <= 0) {
             oss_enable_output(oss);
-    }
-    int stalled = 0;
-    while (byte_count > 0) {
-        ssize_t written = write(oss->dsp_fd, bytes, static_cast<size_t>(byte_count));
-        if (written < 0) {
-            if (errno != EAGAIN)
-                return -1;
-            written = 0;
-            if (oss->use_trigger)
-                oss_enable_output(oss);
-            pollfd p = {oss->dsp_fd, POLLOUT, 0};
-            poll(&p, 1, OSS_ROOM_WAIT_MS);
+            oss->start_when_full = 1;
         }
-        if (written == 0) {
+    }
+    // One write per frame while the device has room. A full device (one that
+    // refused a write or took only part of it) is waited for before the next
+    // attempt, not asked again at once.
+    int stalled = 0;  // attempts of this call that moved no bytes
+    int waited = 0;
+    bool full = false;
+    while (byte_count > 0) {
+        if (full)
+            oss_wait_for_room(oss, &waited);
+        ssize_t written = write(oss->dsp_fd, bytes, static_cast<size_t>(byte_count));
+        if (written < 0 && errno != EAGAIN)
+            return oss_write_failed(oss, "cannot write to audio device", strerror(errno));
+        full = true;
+        if (written <= 0) {
             if (stalled > OSS_STALLED_WRITES)
-                return -1;
+                return oss_write_failed(oss, "audio device takes no data", "");
             stalled++;
             continue;
         }
+        waited = 0;
         bytes += written;
         byte_count -= static_cast<int>(written);
     }

@@ -33,6 +33,9 @@ struct OssDevice {
     int use_trigger;           // 1 when the DSP offers DSP_CAP_TRIGGER
     int prefill;               // bytes to write before output starts: 0 not armed, > 0 counting,
                                // -1 once the device has taken the start
+    int start_when_full;       // 1 from the prefill's start to the next full buffer, which gets the
+                               // start once more (an emulation given the start while it held
+                               // nothing may wait for more than it can hold)
 };
 
 // Fills probe, query, new_device, delete_device, open, close, write,
@@ -58,9 +61,12 @@ int oss_output_open(void* device);
 int oss_output_close(void* device);
 // Writes byte_count bytes (swapping 16-bit words in place on MkLinux); the
 // further arguments are not read. The descriptor does not block: a full
-// device answers EAGAIN, gets the start of its output (with the trigger) and
-// is waited for up to 50 ms per attempt. 0, or -1 when the device fails or
-// stops taking data (more than 100 attempts in one call that moved nothing).
+// device (a write refused with EAGAIN or taken only in part) is waited for,
+// up to 50 ms per attempt, before the next write. It gets the start of its
+// output (the trigger) while the prefill is not written yet, and again only
+// after 200 ms without room. 0, or -1 with an error report when the device
+// fails or stops taking data (more than 100 attempts in one call that moved
+// nothing).
 int oss_output_write(void* device, void* samples, int byte_count, int bytes_per_sample, int stereo,
                      int sample_rate);
 // Applies the OUTPUT_CONTROL_* values and actions in flags; 0 or -1.

@@ -308,6 +308,7 @@ void fake_oss_reset()
     s.state.mixer_pcm = 0x4b4b;
     s.state.trigger = -1;
     s.state.eagain_writes = 0;
+    s.state.no_room_polls = 0;
     s.state.write_errno = 0;
     s.state.write_chunk = 0;
     s.state.buffer_size = 0;
@@ -411,6 +412,11 @@ int poll(pollfd* fds, nfds_t count, int timeout)
     FakeOss& st = script().state;
     st.polls++;
     bool room = f->kind != NODE_DSP || output_on(st) || st.buffer_size == 0 || st.held < st.buffer_size;
+    if (f->kind == NODE_DSP && st.no_room_polls != 0) {
+        if (st.no_room_polls > 0)
+            st.no_room_polls--;
+        room = false;
+    }
     fds[0].revents = room ? static_cast<short>(fds[0].events & POLLOUT) : 0;
     return fds[0].revents != 0;
 }

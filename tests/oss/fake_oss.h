@@ -28,6 +28,7 @@ struct FakeOss {
                          // logged as "blocked" and fails with EIO.
     int held;            // bytes held while the output is off
     int polls;           // poll calls on the DSP
+    int no_room_polls;   // polls on the DSP still to answer "no room" (a time-out); -1 forever
     std::vector<unsigned char> played;  // bytes accepted by the DSP
     std::vector<std::string> log;       // one line per call on a fake node
 };

@@ -531,9 +531,43 @@ TEST_F(OssOutput, WritesRetryPartialAndStalledWrites)
     EXPECT_EQ(oss_output_write(device, data.data(), 10000, 2, 1, 44100), 0);
     EXPECT_EQ(fake_oss()->played, data);
     EXPECT_EQ(fake_oss_log_matching("write ").size(), 54u);
-    // Each EAGAIN switches the output on, so a full buffer does not wait for the prefill.
-    EXPECT_EQ(fake_oss_log_matching("ioctl /dev/dsp SNDCTL_DSP_SETTRIGGER").size(), 50u);
+    // The first EAGAIN switches the output on, so a full buffer does not wait
+    // for the prefill; once on, a full buffer is only waited for.
+    EXPECT_EQ(fake_oss_log_matching("ioctl /dev/dsp SNDCTL_DSP_SETTRIGGER").size(), 1u);
+    EXPECT_EQ(fake_oss()->polls, 53);
     EXPECT_EQ(oss_output_write(device, data.data(), 0, 2, 1, 44100), 0);
+}
+
+// A playing device that is full is waited for, without a start at each full
+// buffer (a start makes a sound server's emulation play out all it holds);
+// one that takes nothing for four waits in a row gets the start again.
+TEST_F(OssOutput, APlayingDeviceGetsTheStartAgainOnlyWhenItTakesNothing)
+{
+    const struct {
+        const char* what;
+        int no_room_polls;
+        size_t starts;  // SETTRIGGER with PCM_ENABLE_OUTPUT after the output is on
+    } cases[] = {
+        {"full buffers with room soon", 3, 0},
+        {"no room for four waits", 4, 1},
+        {"no room for nine waits", 9, 2},
+    };
+    std::vector<unsigned char> frame(4608, 9);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake_oss_reset();
+        open_quietly();
+        set(0x7, {2, 44100, 1, 0, 0, 0, 0});
+        device->prefill = -1;  // playing
+        fake_oss()->log.clear();
+        fake_oss()->eagain_writes = 10;
+        fake_oss()->no_room_polls = c.no_room_polls;
+        EXPECT_EQ(oss_output_write(device, frame.data(), 4608, 2, 1, 44100), 0);
+        EXPECT_EQ(fake_oss()->played, frame);
+        EXPECT_EQ(fake_oss_log_matching("ioctl /dev/dsp SNDCTL_DSP_SETTRIGGER").size(), c.starts);
+        oss_output_delete(device);
+        device = nullptr;
+    }
 }
 
 TEST_F(OssOutput, AStuckDeviceEndsTheWriteAtTheLimit)
