@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "about.h"
 #include "console.h"
 #include "dialogs.h"
 #include "globals.h"
@@ -448,6 +449,29 @@ TEST_F(MenuPanelTest, SaveOptionsWritesThePreferencesFile) {
     Preferences reread;
     EXPECT_EQ(reread.GetPanels(-1), 0x37);
     EXPECT_EQ(reread.GetOptions(), 0x30);
+}
+
+// Alt+D starts the database editor, from anywhere in the main window.
+TEST_F(MenuPanelTest, AltDStartsTheDatabaseEditor) {
+    std::string started = home + "/editor-started";
+    preferences->SetString("DATABASE_EDITOR", ("touch " + started).c_str(), "ostreldb");
+    Widget trackFrame = MyList<PanelInfo>::Item(panelStack->panels.last)->frame;
+    int x, y;
+    WidgetRootPosition(trackFrame, 5, 5, &x, &y);
+    MovePointer(x, y);
+    PressKey("d", {"Alt_L"});
+    EXPECT_TRUE(PumpUntil([&] { return access(started.c_str(), F_OK) == 0; }));
+}
+
+// "About..." opens the About window once.
+TEST_F(MenuPanelTest, AboutOpensTheAboutWindow) {
+    Choose("Help", "About...");
+    ASSERT_TRUE(PumpUntil([] { return aboutWindow != nullptr; }));
+    MWindow* first = aboutWindow;
+    XMoveWindow(display, XtWindow(first->GetShell()), 600, 500);
+    PumpIdle();
+    Choose("Help", "About...");
+    EXPECT_EQ(aboutWindow, first);
 }
 
 // Alt+Q ends the program with status 0 from anywhere in the main window,
