@@ -68,6 +68,11 @@ int HelpIdOf(XtPointer pointer) {
 template <class Dialog>
 void BuildSelection(Dialog* d, Widget parent, const char* name, int helpId, bool directoriesOnly) {
     d->dialog = XmCreateFileSelectionDialog(parent, Text(name), nullptr, 0);
+    // The name is phrased as the window's title ("Choose a file"); left to
+    // itself the toolkit would show the shell's name, "Choose a file_popup".
+    XmString title = XmStringCreateLocalized(Text(name));
+    XtVaSetValues(d->dialog, XmNdialogTitle, title, nullptr);
+    XmStringFree(title);
     XtAddCallback(d->dialog, XmNokCallback, Dialog::OkCallback, d);
     XtAddCallback(d->dialog, XmNcancelCallback, Dialog::CancelCallback, d);
     if (helpId != 0)

@@ -377,6 +377,10 @@ TEST_F(FileDialogTest, ReusableHidesAndShowBringsItBackAsItWas) {
     bool destroyed = false;
     WatchDestroy(shell, &destroyed);
     ASSERT_TRUE(WaitViewable(shell));
+    char* title = nullptr;
+    XFetchName(display, XtWindow(shell), &title);  // what the window manager shows
+    EXPECT_STREQ(title, "Choose a file");
+    XFree(title);
     EXPECT_TRUE(XtIsManaged(XmFileSelectionBoxGetChild(d->dialog, XmDIALOG_HELP_BUTTON)));
     EXPECT_EQ(ListedFiles(d->dialog), std::vector<std::string>{dir + "/one.mp3"});
 
