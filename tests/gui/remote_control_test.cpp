@@ -142,7 +142,7 @@ protected:
     void Write(const char* property, const std::string& bytes, Atom type = XA_STRING) {
         XChangeProperty(client, player, XInternAtom(client, property, False), type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        XFlush(client);
+        XSync(client, False);  // done before this process's own requests that follow
     }
     // The property's value as the test client reads it; `exists` false when it has none.
     std::string Read(const char* property, bool* exists = nullptr) {

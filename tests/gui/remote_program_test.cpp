@@ -17,6 +17,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "player_process.h"
+#include "remote_control.h"
 
 namespace {
 
@@ -39,10 +40,20 @@ protected:
         return PlayerProcess::RunToEnd(args, first.home(), &out, &err, timeoutMs);
     }
 
-    // Starts the first player; a loaded machine may take a while.
-    bool StartFirst(const std::vector<std::string>& args) { return first.Start(args, {}, 30000); }
+    // Starts the first player (a loaded machine may take a while) and waits
+    // until it accepts remote commands: `player` is then its top-level window,
+    // the one that carries the version property (other windows of the
+    // program, such as a box, may have the same title).
+    bool StartFirst(const std::vector<std::string>& args) {
+        return first.Start(args, {}, 30000) && PumpUntil([this] { return RemoteFindWindow(&player); }, 30000);
+    }
+    std::string Title() { return WindowName(display, player); }
+    bool WaitTitle(const std::string& title) {
+        return PumpUntil([&] { return Title() == title; }, 10000);
+    }
 
     PlayerProcess first;
+    Window player = 0;
     std::string out, err;  // of the last second invocation
 };
 
@@ -75,7 +86,7 @@ TEST_F(RemoteProgramTest, AStaleLockIsReportedWithItsRemedy) {
     Display* client = XOpenDisplay(nullptr);
     ASSERT_NE(client, nullptr);
     Atom lock = XInternAtom(client, "_OSTREL_LOCK", False);
-    XChangeProperty(client, first.shell(), lock, XA_STRING, 8, PropModeReplace,
+    XChangeProperty(client, player, lock, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>("pid1@gone"), 9);
     XSync(client, False);
 
@@ -93,6 +104,14 @@ TEST_F(RemoteProgramTest, AStaleLockIsReportedWithItsRemedy) {
     EXPECT_EQ(Second({"-quit"}), 0) << err;
     EXPECT_EQ(first.WaitExit(), 0);
     XCloseDisplay(client);
+}
+
+TEST_F(RemoteProgramTest, VersionOpensTheAboutWindowOfTheFirst) {
+    ASSERT_TRUE(StartFirst({})) << first.why();
+    EXPECT_EQ(Second({"-v"}), 0) << err;
+    EXPECT_EQ(out, found);
+    EXPECT_EQ(err, "") << "the version is not printed here";
+    EXPECT_NE(FindTopLevelByName(display, "About Ostrel"), 0u);
 }
 
 // The first plays two tracks; each remote command changes what it does. Each
@@ -151,7 +170,7 @@ TEST_F(RemotePlayingTest, EachRemoteCommandChangesWhatTheFirstDoes) {
         std::string what = step.words[0] + (step.words.size() > 1 ? " " + step.words[1] : "");
         ASSERT_EQ(Second(step.words), 0) << what << ": " << err;
         if (step.title) {
-            EXPECT_TRUE(first.WaitTitle(step.title)) << what << ": " << first.Title();
+            EXPECT_TRUE(WaitTitle(step.title)) << what << ": " << Title();
         }
         if (step.tone >= 0) {
             EXPECT_TRUE(WaitSound(step.tone == 1)) << what;
