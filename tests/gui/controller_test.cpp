@@ -27,10 +27,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
-        home = std::string(testing::TempDir()) + "controller-home-" + std::to_string(getpid());
-        mkdir(home.c_str(), 0700);
-        mkdir((home + "/.corvane").c_str(), 0700);
-        setenv("HOME", home.c_str(), 1);
+        home = MakeTestHome("controller-home");
         preferences = new Preferences();
         currentOptions = preferences->GetOptions();
         guiPlayerState = GUI_NOT_READY;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "sanitizer_options.h"
 #include "globals.h"
 #include "images.h"
+#include "tree_view.h"
 
 namespace {
 
@@ -142,6 +144,14 @@ bool StartWindowManager() {
     return managing;
 }
 
+std::string MakeTestHome(const char* name) {
+    std::string home = std::string(testing::TempDir()) + name + "-" + std::to_string(getpid());
+    mkdir(home.c_str(), 0700);
+    mkdir((home + "/.corvane").c_str(), 0700);
+    setenv("HOME", home.c_str(), 1);
+    return home;
+}
+
 bool GuiInit() {
     // A death test must not share the parent's X connection: it re-runs the
     // test. (Set here, not by a static constructor, which may run before the
@@ -251,6 +261,21 @@ void ClickWindow(Window window, int button, int x, int y) {
     ClickAtRoot(rx, ry, button);
 }
 
+void ClickTreeItem(TreeView* view, TreeItem* item) {
+    view->ShowItem(item);  // also brings the index of rows up to date
+    int depth = 0;
+    for (TreeItem* p = item->parent; p != nullptr; p = p->parent) depth++;
+    int x = 20 * depth + (item->icon == -2 ? 18 : 38) + 4 - view->scrollX;
+    int y = (int)item->row * TreeView::rowHeight + TreeView::rowHeight / 2 - view->scrollY;
+    int rx, ry;
+    WidgetRootPosition(view->drawingArea, x, y, &rx, &ry);
+    MovePointer(rx, ry);
+    PumpIdle();
+    PressButton(1, 250);
+    ReleaseButton(1);
+    PumpIdle();
+}
+
 void PressKey(const char* keysym, const std::vector<const char*>& modifiers) {
     for (const char* m : modifiers)
         XTestFakeKeyEvent(inputDisplay, XKeysymToKeycode(inputDisplay, XStringToKeysym(m)), True, CurrentTime);
@@ -280,6 +305,7 @@ void TypeText(const char* text) {
         case '-': sym = "minus"; break;
         case '_': sym = "underscore"; shift = true; break;
         case ' ': sym = "space"; break;
+        case '%': sym = "percent"; shift = true; break;
         default: shift = (*p >= 'A' && *p <= 'Z'); break;
         }
         if (shift)

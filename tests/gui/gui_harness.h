@@ -29,6 +29,10 @@ bool StartWindowManager();
 // standard output goes to `outFd` when that is not -1.
 pid_t SpawnTiedToProcess(const char* const argv[], int keepFd = -1, int outFd = -1);
 
+// A new folder "<name>-<pid>" in the test's temporary folder, with an empty
+// preferences folder .corvane in it, made $HOME; its path.
+std::string MakeTestHome(const char* name);
+
 // StartPrivateDisplay, then initialises the toolkit as start-up does
 // (appContext, topLevel, display, screen) and the built-in images. False (and
 // the caller skips the test) when no display is available.
@@ -146,3 +150,9 @@ void CloseFromWindowManager(Widget shell);
 void WhenViewable(const std::function<Widget()>& find, const std::function<void(Widget)>& act);
 // The whole text of a compound string, line breaks as "\n"; "" for NULL.
 std::string TextOf(XmString s);
+
+class TreeView;
+class TreeItem;
+// Real pointer click on the text of a tree view's row, scrolled into view
+// first; spaced from the previous press, so never part of a double click.
+void ClickTreeItem(TreeView* view, TreeItem* item);
