@@ -214,6 +214,31 @@ TEST_F(PreferencesWindowTest, OkStoresTheValuesAndSendsThePlayerMode) {
     EXPECT_FALSE(FileWritten());
 }
 
+// What Ok stored reaches the file with the next save, and a new run's
+// window shows it.
+TEST_F(PreferencesWindowTest, SavedValuesComeBackAfterARestart) {
+    Open();
+    PreferencesWindow* w = Window();
+    ChooseCategory("Player");
+    ClickWidget(w->autoPlayToggle);
+    ChooseCategory("Playlist");
+    Retype(w->editorField, "dbedit");
+    ASSERT_TRUE(PumpUntil([&] { return !Set(w->autoPlayToggle); }));
+    Press("Ok");
+    ASSERT_TRUE(PumpUntil([] { return preferencesWindow == nullptr; }));
+    preferences->Save();
+    ASSERT_TRUE(FileWritten());
+
+    delete preferences;
+    preferences = new Preferences();
+    Open();
+    EXPECT_FALSE(Set(Window()->autoPlayToggle));
+    EXPECT_TRUE(Set(Window()->saveOnExitToggle));
+    char* editor = XmTextFieldGetString(Window()->editorField);
+    EXPECT_STREQ(editor, "dbedit");
+    XtFree(editor);
+}
+
 TEST_F(PreferencesWindowTest, OkWithoutChangesAddsNoKeysButSendsTheMode) {
     Open();
     Press("Ok");
