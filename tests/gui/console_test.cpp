@@ -14,8 +14,10 @@
 #include "console.h"
 #include "globals.h"
 #include "gui_harness.h"
+#include "help.h"
 #include "images.h"
 #include "menu_panel.h"
+#include "tree_view.h"
 
 namespace {
 
@@ -251,6 +253,19 @@ TEST_F(ConsoleTest, OverlongLineIsStoredWhole) {
     EXPECT_EQ(StoredTexts()[1], "");
     EXPECT_EQ(WidgetWidth(window->drawingArea), 32767);
     EXPECT_GT(InkPixels(window->drawingArea, consoleTextX, 0, 40, window->lineSpacing), 0);
+}
+
+TEST_F(ConsoleTest, HelpOpensTheConsoleEntry) {
+    RegisterHelpTopics();
+    Open();
+    Widget help = Child("*Help");
+    ASSERT_NE(help, nullptr);
+    ClickWidget(help);
+    ASSERT_TRUE(PumpUntil([] { return helpWindow != nullptr; }));
+    TreeItem* selected = static_cast<HelpWindow*>(helpWindow)->tree->GetSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_STREQ(selected->text, "Console");
+    EXPECT_NE(consoleWindow, nullptr);
 }
 
 }  // namespace

@@ -27,10 +27,13 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "gui_harness.h"
+#include "help.h"
 #include "menu_panel.h"
 #include "panel_stack.h"
 #include "playlist_panel.h"
 #include "preferences.h"
+#include "preferences_window.h"
+#include "tree_view.h"
 
 namespace {
 
@@ -472,6 +475,49 @@ TEST_F(MenuPanelTest, AboutOpensTheAboutWindow) {
     PumpIdle();
     Choose("Help", "About...");
     EXPECT_EQ(aboutWindow, first);
+}
+
+// The entry the open help window shows selected; "" for none.
+std::string HelpSelection() {
+    TreeItem* item = static_cast<HelpWindow*>(helpWindow)->tree->GetSelectedItem();
+    return item != nullptr ? item->text : "";
+}
+
+// The Help menu's items and the Help buttons of the file dialogs open the
+// help window at their entries; "Preferences..." opens the preferences window.
+TEST_F(MenuPanelTest, HelpItemsAndDialogHelpButtonsOpenTheirEntries) {
+    RegisterHelpTopics();
+    const struct {
+        const char* menu;
+        const char* item;
+        FileDialog* MenuPanel::*dialog;  // NULL: the item itself opens the help window
+        const char* entry;
+    } cases[] = {
+        {"Help", "Help Browser...", nullptr, ""},
+        {"Help", "Menu Help...", nullptr, "Menu"},
+        {"PlayList", "Add File...", &MenuPanel::addFileDialog, "Add File"},
+        {"File", "Open File...", &MenuPanel::openFileDialog, "Open File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        Choose(c.menu, c.item);
+        Widget box = nullptr;
+        if (c.dialog != nullptr) {
+            ASSERT_TRUE(PumpUntil([&] { return menuPanel->*c.dialog != nullptr; }));
+            box = (menuPanel->*c.dialog)->dialog;
+            ASSERT_TRUE(WaitViewable(XtParent(box)));
+            MoveAside(XtParent(box));
+            ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
+        }
+        ASSERT_TRUE(PumpUntil([] { return helpWindow != nullptr; }));
+        ASSERT_TRUE(WaitViewable(helpWindow->GetShell()));
+        EXPECT_EQ(HelpSelection(), c.entry);
+        helpWindow->Close();
+        ASSERT_TRUE(PumpUntil([] { return helpWindow == nullptr; }));
+        if (box != nullptr) ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+    }
+    Choose("Windows", "Preferences...");
+    EXPECT_TRUE(PumpUntil([] { return preferencesWindow != nullptr; }));
 }
 
 // Alt+Q ends the program with status 0 from anywhere in the main window,
