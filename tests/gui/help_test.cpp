@@ -10,10 +10,15 @@
 #include <Xm/Xm.h>
 
 #include <string>
+#include <vector>
 
 #include "globals.h"
 #include "gui_harness.h"
+#include "controller.h"
 #include "help.h"
+#include "launch.h"
+#include "launch_fixtures.h"
+#include "preferences.h"
 #include "remote_control.h"
 #include "tree_view.h"
 
@@ -168,6 +173,22 @@ TEST_F(HelpTest, TheRemoteHelpWordOpensTheWindowWithoutATopic) {
     ASSERT_NE(helpWindow, nullptr);
     ASSERT_TRUE(WaitViewable(Window()->GetShell()));
     ExpectWelcome();
+}
+
+TEST_F(HelpTest, OpenUrlInBrowserStartsTheBrowserAtThePlayersPage) {
+    RecordingCommand command;
+    command.UsePreferences();
+    preferences->SetOptions(DEFAULT_OPTIONS | OPTION_NO_NETSCAPE);
+    preferences->SetString("BROWSER", (command.path + " %s").c_str(), "netscape %s");
+    Open(HELP_NONE);
+    Widget button = XtNameToWidget(Window()->GetShell(), "*button_form.Open URL in Browser");
+    ASSERT_NE(button, nullptr);
+    ClickWidget(button);
+    CommandRecord record;
+    ASSERT_TRUE(command.Wait(&record));
+    EXPECT_EQ(record.args, std::vector<std::string>{ostrelWebPage});
+    PumpIdle();
+    EXPECT_NE(helpWindow, nullptr);
 }
 
 // The extra button calls what was registered, with its client data; without
