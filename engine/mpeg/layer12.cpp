@@ -16,7 +16,7 @@
 static void require_bits(BitStream* bs, const LayerState* state, int bits)
 {
     const MpegHeader* h = &state->header;
-    int frame_bytes = h->layer == 3 ? layer1_frame_size(h) : layer2_frame_size(h);
+    int frame_bytes = h->layer == MPEG_LAYER_I ? layer1_frame_size(h) : layer2_frame_size(h);
     if (bitstream_tell(bs) + bits > (frame_bytes - 4) * 8)
         frame_guard_abort(state->guard);
 }
