@@ -332,6 +332,9 @@ static int ftp_handle_reply(NetInput* in, FtpSession* session, int state, const 
         session->error = CV_ERROR_FTP_ERROR_REPLY;
         return FTP_FAILED;
     }
+    // A server that needs no password accepts the user at once: PASS is skipped.
+    if (state == FTP_USER_SENT && type == '2')
+        return ftp_send_command(session, "TYPE", "I", FTP_TYPE_SENT);
     if (state < FTP_CONNECTED || state > FTP_RETR_SENT || type != expected[state]) {
         session->error = CV_ERROR_FTP_ERROR_REPLY;
         return FTP_FAILED;

@@ -75,7 +75,8 @@ TEST_F(FtpInput, MissingFileFails)
 // The data connection: the client keeps its control connection while the
 // data flows (a server that aborts a transfer whose control connection went
 // away still sends everything), takes data only from the server's address
-// and listens only on the address the server was reached from. A transfer
+// and listens only on the address the server was reached from; a server that
+// accepts the user at once is not sent a password. A transfer
 // cut short of its announced size ends with an error after what arrived.
 TEST(FtpDataConnection, KeepsControlAndTakesOnlyTheServersData)
 {
@@ -84,10 +85,12 @@ TEST(FtpDataConnection, KeepsControlAndTakesOnlyTheServersData)
         const char* what;
         bool intruders;
         bool cutShort;
+        bool noPassword;
     } cases[] = {
-        {"plain transfer", false, false},
-        {"other hosts at the data port", true, false},
-        {"transfer cut short", false, true},
+        {"plain transfer", false, false, false},
+        {"other hosts at the data port", true, false, false},
+        {"transfer cut short", false, true, false},
+        {"user accepted without a password", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +98,7 @@ TEST(FtpDataConnection, KeepsControlAndTakesOnlyTheServersData)
         script.data = body;
         script.intruders = c.intruders;
         script.cutShort = c.cutShort;
+        script.noPassword = c.noPassword;
         ScriptedFtpServer server(script);
         NetInputHarness net;
         ASSERT_EQ(net.open("ftp://127.0.0.1:" + std::to_string(server.port()) + "/a.mp3"), 0);
@@ -123,7 +127,8 @@ TEST(FtpReplies, ScriptedExchanges)
     } cases[] = {
         {"three-line greeting, then 530", "220-welcome\r\n220-more\r\n220 ready\r\n331 pw\r\n530 Login incorrect\r\n",
          "", CV_ERROR_FTP_ERROR_REPLY, "USER anonymous\r\nPASS user@example\r\n"},
-        {"230 right after USER", "220 hi\r\n230 in\r\n", "", CV_ERROR_FTP_ERROR_REPLY, "USER anonymous\r\n"},
+        {"230 right after USER skips PASS", "220 hi\r\n230 in\r\n421 bye\r\n", "", CV_ERROR_FTP_ERROR_REPLY,
+         "USER anonymous\r\nTYPE I\r\n"},
         {"greeting of 300 characters is one reply", long_greeting + "331 pw\r\n530 no\r\n", "",
          CV_ERROR_FTP_ERROR_REPLY, "USER anonymous\r\nPASS user@example\r\n"},
         {"multi-line reply with a long inner line", "220-" + std::string(600, 'x') + "\r\n220 " +

@@ -279,9 +279,9 @@ void ScriptedFtpServer::run()
         while (read_line(control, &line)) {
             std::string verb = line.substr(0, line.find(' '));
             if (verb == "USER") {
-                send_all(control, "331 password please\r\n");
+                send_all(control, script_.noPassword ? "230 logged in\r\n" : "331 password please\r\n");
             } else if (verb == "PASS") {
-                send_all(control, "230 logged in\r\n");
+                send_all(control, script_.noPassword ? "503 already logged in\r\n" : "230 logged in\r\n");
             } else if (verb == "TYPE") {
                 send_all(control, "200 binary\r\n");
             } else if (verb == "PORT") {

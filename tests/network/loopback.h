@@ -86,6 +86,7 @@ struct FtpScript {
     bool intruders = false;  // first 127.0.0.2 connects to the data port and sends other bytes, and a
                              // connection to the port at 127.0.0.3 is tried
     bool cutShort = false;   // the transfer ends after the first half whatever happens
+    bool noPassword = false; // USER is answered with 230 and PASS refused with 503
     int holdMs = 300;
 };
 
