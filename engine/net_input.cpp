@@ -99,18 +99,35 @@ void net_input_reset(NetInput* in)
 // ---------------------------------------------------------------------------
 // HTTP
 
-// Sends "GET <path> HTTP/1.0" with the User-Agent header on in->stream.
+// The path as it may stand in a request line: blanks, control characters
+// and bytes above 0x7e are written as "%XX"; every other byte, '%' among
+// them, is kept.
+static std::string http_request_path(const char* path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(path); *p != '\0'; p++) {
+        if (*p <= 0x20 || *p > 0x7e) {
+            out += '%';
+            out += hex[*p >> 4];
+            out += hex[*p & 15];
+        } else {
+            out += static_cast<char>(*p);
+        }
+    }
+    return out;
+}
+
+// Sends "GET <path> HTTP/1.0", "Host: <host>[:<port>]" (the port only when it
+// is not 80) and the User-Agent header on in->stream.
 static int http_send_request(NetInput* in)
 {
     net_report(in, 1, "requesting data", in->url.full);
-    size_t size = strlen(in->url.full) + 128;
-    char* request = static_cast<char*>(malloc(size));
-    if (request == nullptr)
-        return CV_ERROR_OUT_OF_MEMORY;
-    snprintf(request, size, "GET %s HTTP/1.0\r\nUser-Agent: %s/%s\r\n\r\n", in->url.path, net_agent_name,
-             net_agent_version);
-    int status = socket_send_string(in->stream, request);
-    free(request);
+    std::string request = "GET " + http_request_path(in->url.path) + " HTTP/1.0\r\nHost: " + in->url.host;
+    if (in->url.port != 80)
+        request += ":" + std::to_string(in->url.port);
+    request += std::string("\r\nUser-Agent: ") + net_agent_name + "/" + net_agent_version + "\r\n\r\n";
+    int status = socket_send_string(in->stream, request.c_str());
     if (status < 0)
         net_report(in, 0, "error while sending request", decoder_error_string(status));
     return status;
@@ -205,7 +222,7 @@ static std::string http_resolve_location(const Url* current, const char* locatio
 int http_open(NetInput* in)
 {
     for (int redirects = 0;; redirects++) {
-        if (net_has_line_break(in->url.path))
+        if (net_has_line_break(in->url.path) || net_has_line_break(in->url.host))
             return CV_ERROR_INVALID_URL_SYNTAX;
         int status = net_connect(in, &in->stream);
         if (status < 0)

@@ -13,11 +13,15 @@
 
 namespace {
 
-const char request_of_a[] = "GET /music/a.mp3 HTTP/1.0\r\nUser-Agent: corvane/0.7a\r\n\r\n";
-
 std::string url_of(const ScriptedServer& server, const std::string& path = "/music/a.mp3")
 {
     return "http://127.0.0.1:" + std::to_string(server.port()) + path;
+}
+
+// The whole request for a request line and a Host header's value.
+std::string request_for(const std::string& line, const std::string& host)
+{
+    return line + "\r\nHost: " + host + "\r\nUser-Agent: corvane/0.7a\r\n\r\n";
 }
 
 TEST(HttpInput, ContentLengthPrebuffersThenFlows)
@@ -33,7 +37,8 @@ TEST(HttpInput, ContentLengthPrebuffersThenFlows)
     EXPECT_EQ(got, body);
     ASSERT_TRUE(server.finish());
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_EQ(server.requests()[0], request_of_a);
+    EXPECT_EQ(server.requests()[0],
+              request_for("GET /music/a.mp3 HTTP/1.0", "127.0.0.1:" + std::to_string(server.port())));
 
     std::string host = "host 127.0.0.1, port " + std::to_string(server.port());
     EXPECT_EQ(net.detail("connecting"), host);
@@ -295,6 +300,42 @@ TEST(HttpInput, LongReplyLinesAreReadInPiecesAndKeptApart)
     std::string got;
     EXPECT_TRUE(net.read_all(&got));
     EXPECT_EQ(got, body);
+}
+
+// The request names the server's host and port (servers with name-based
+// virtual hosts need it) and carries the path in characters that may stand
+// in a request line; after a redirect it names the new host.
+TEST(HttpInput, RequestNamesTheHostAndEncodesThePath)
+{
+    std::string body = pattern_bytes(0, 17000);
+    const struct {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/music/a.mp3", "GET /music/a.mp3 HTTP/1.0"},
+        {"/my music/a b.mp3", "GET /my%20music/a%20b.mp3 HTTP/1.0"},
+        {"/caf\xc3\xa9 \xff.mp3", "GET /caf%C3%A9%20%FF.mp3 HTTP/1.0"},
+        {"/a\tb\x7f\x01.mp3", "GET /a%09b%7F%01.mp3 HTTP/1.0"},
+        {"/kept%20as/is.mp3?q=a&b=~!$'()*+,;=:@", "GET /kept%20as/is.mp3?q=a&b=~!$'()*+,;=:@ HTTP/1.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScriptedServer server({{{http_head("HTTP/1.0 200 OK") + body}}});
+        NetInputHarness net;
+        ASSERT_EQ(net.open(url_of(server, c.path)), 0);
+        ASSERT_TRUE(server.finish());
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0], request_for(c.line, "127.0.0.1:" + std::to_string(server.port())));
+    }
+
+    ScriptedServer target({{{http_head("HTTP/1.0 200 OK") + body}}});
+    std::string there = "localhost:" + std::to_string(target.port());
+    ScriptedServer first({{{http_head("HTTP/1.0 302 Found", {"Location: http://" + there + "/x y.mp3"})}}});
+    NetInputHarness net;
+    ASSERT_EQ(net.open(url_of(first)), 0);
+    ASSERT_TRUE(target.finish());
+    ASSERT_EQ(target.requests().size(), 1u);
+    EXPECT_EQ(target.requests()[0], request_for("GET /x%20y.mp3 HTTP/1.0", there));
 }
 
 TEST(HttpInput, NamesWithLineBreaksAreRefused)
