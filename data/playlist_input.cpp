@@ -165,6 +165,8 @@ char PlayList::AddUrl(const char* url) {
 // end). A list file is read at most once while the outermost list is being
 // read (so a list named inside itself, directly or through other lists, is
 // refused), and nesting deeper than PLAYLIST_MAX_LIST_DEPTH is refused.
+// A relative line of an .m3u list is taken relative to the current
+// directory; when it names nothing there, relative to the list's directory.
 char PlayList::ReadLines(const char* path, const char* mode, bool savedList) {
     if (listDepth >= PLAYLIST_MAX_LIST_DEPTH) return 0;
     struct stat st;
@@ -178,6 +180,8 @@ char PlayList::ReadLines(const char* path, const char* mode, bool savedList) {
     }
     listDepth++;
     if (savedList) Clear();
+    const char* slash = std::strrchr(path, '/');
+    std::string listDirectory = slash != nullptr ? std::string(path, static_cast<size_t>(slash - path + 1)) : "";
     char line[PLAYLIST_LINE_MAX + 1];
     while (std::fgets(line, sizeof line, file) != nullptr) {
         size_t n = std::strlen(line);
@@ -189,6 +193,12 @@ char PlayList::ReadLines(const char* path, const char* mode, bool savedList) {
             while (n > 1 && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) n--;
             line[n] = '\0';
             if (n < 2) continue;
+            DirEntryInfo info;
+            if (!listDirectory.empty() && line[0] != '/' && !PlayListIsUrl(line) && std::strcmp(line, "-") != 0 &&
+                dir_stat_entry(line, &info) == nullptr) {
+                Add((listDirectory + line).c_str());
+                continue;
+            }
         }
         Add(line);
     }

@@ -281,6 +281,46 @@ TEST_F(PlayListInput, M3uListTrimsLinesAndAddsEach) {
     EXPECT_EQ(list.AddListFile(t.Path("none.m3u").c_str()), 0);
 }
 
+// Lists written by hand or by other players name their files relative to the
+// list: a relative line that names nothing in the current directory is taken
+// relative to the list's own directory, named absolutely or relatively.
+// Saved lists keep their lines as written.
+TEST_F(PlayListInput, M3uRelativeLinesFallBackToTheListsDirectory) {
+    t.Dir("album");
+    t.Dir("album/sub");
+    t.Dir("cwd");
+    t.File("album/01 song.mp3");
+    t.File("album/sub/b.mp3");
+    t.File("album/both.mp3");
+    t.File("cwd/both.mp3");
+    t.File("cwd/here.mp3");
+    t.File("album/list.m3u", "01 song.mp3\nsub/b.mp3\nhere.mp3\nboth.mp3\nmissing.mp3\n" + t.Path("album/both.mp3") +
+                                 "\nhttp://example.org/x.mp3\n");
+    t.File("album/s.pls", "01 song.mp3\n");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    const struct {
+        std::string cwd;
+        std::string list;
+        std::string prefix;  // of the locations found beside the list
+    } cases[] = {
+        {t.Path("cwd"), t.Path("album/list.m3u"), t.Path("album") + "/"},
+        {t.Path("cwd"), "../album/list.m3u", "../album/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        ASSERT_EQ(chdir(c.cwd.c_str()), 0);
+        PlayList other;
+        EXPECT_EQ(other.Add(c.list.c_str()), 1);
+        EXPECT_EQ(Locations(other), (std::vector<std::string>{c.prefix + "01 song.mp3", c.prefix + "sub/b.mp3",
+                                                              "./here.mp3", "./both.mp3", t.Path("album/both.mp3"),
+                                                              "http://example.org/x.mp3"}));
+        EXPECT_EQ(other.Load(t.Path("album/s.pls").c_str()), 1);
+        EXPECT_EQ(Locations(other).size(), 0u);
+    }
+    ASSERT_EQ(chdir(previous), 0);
+}
+
 TEST_F(PlayListInput, SavedListInsideAListClearsAtThatPoint) {
     t.File("a.mp3");
     t.File("b.mp3");
