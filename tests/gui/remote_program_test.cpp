@@ -106,12 +106,15 @@ TEST_F(RemoteProgramTest, AStaleLockIsReportedWithItsRemedy) {
     XCloseDisplay(client);
 }
 
-TEST_F(RemoteProgramTest, VersionOpensTheAboutWindowOfTheFirst) {
+TEST_F(RemoteProgramTest, VersionAndHelpOpenTheirWindowsInTheFirst) {
     ASSERT_TRUE(StartFirst({})) << first.why();
     EXPECT_EQ(Second({"-v"}), 0) << err;
     EXPECT_EQ(out, found);
     EXPECT_EQ(err, "") << "the version is not printed here";
     EXPECT_NE(FindTopLevelByName(display, "About Ostrel"), 0u);
+    EXPECT_EQ(Second({"-h"}), 0) << err;
+    EXPECT_EQ(err, "") << "the usage is not printed here";
+    EXPECT_NE(FindTopLevelByName(display, "Ostrel Help"), 0u);
 }
 
 // The first plays two tracks; each remote command changes what it does. Each
