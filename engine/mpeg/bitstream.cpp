@@ -100,6 +100,9 @@ static int search_header(BitStream* bs, MpegHeader* header)
 {
     for (;;) {
         unsigned int word;
+        // A resumed search from the bytes after a frame examines them one
+        // byte on: as read, they were no valid header.
+        int shift = bs->search_resume == 2;
         if (bs->search_resume) {
             word = bs->search_word;
             bs->search_resume = 0;
@@ -112,17 +115,23 @@ static int search_header(BitStream* bs, MpegHeader* header)
                 return r;
             word = header_word(b);
         }
-        while ((word >> 20) != 0xFFF) {
+        while (shift || (word >> 20) != 0xFFF) {
             if (search_over_budget(bs)) {
                 bs->search_word = word;
-                bs->search_resume = 1;
+                bs->search_resume = shift ? 2 : 1;
                 return CV_ERROR_INVALID_FRAME;
             }
             unsigned char c;
             int r = bitstream_input(bs, &c, 1);
-            if (r < 0)
+            if (r < 0) {
+                if (shift) {
+                    bs->search_word = word;
+                    bs->search_resume = 2;
+                }
                 return r;
+            }
             word = word << 8 | c;
+            shift = 0;
         }
         mpeg_header_parse(word, header);
         if (mpeg_header_valid(header))
@@ -196,10 +205,12 @@ int bitstream_read_frame(BitStream* bs, MpegHeader* header)
         if (bs->lookahead_valid) {
             *header = bs->lookahead;
             bs->lookahead_valid = 0;
+            bs->in_sync = bs->lookahead_in_sync;
         } else {
             r = search_header(bs, header);
             if (r < 0)
                 return r;
+            bs->in_sync = 0;
         }
         bs->read_state = BITSTREAM_BODY;
     }
@@ -226,11 +237,21 @@ int bitstream_read_frame(BitStream* bs, MpegHeader* header)
     if ((word >> 20) == 0xFFF) {
         mpeg_header_parse(word, &bs->lookahead);
         if (mpeg_header_valid(&bs->lookahead)) {
+            const MpegHeader* next = &bs->lookahead;
             bs->lookahead_valid = 1;
+            bs->lookahead_in_sync = next->id == header->id && next->layer == header->layer &&
+                                    next->sampling_frequency == header->sampling_frequency &&
+                                    (next->mode == MPEG_MODE_SINGLE_CHANNEL) == (header->mode == MPEG_MODE_SINGLE_CHANNEL);
             return 0;
         }
     }
-    return CV_ERROR_INVALID_FRAME;
+    // No header where the next frame should begin (a stray byte, a cut): a
+    // frame found in sync is still played, and the next header is searched
+    // for from the byte after this frame's end, so that the frame behind a
+    // stray byte is found with its reservoir.
+    bs->search_word = word;
+    bs->search_resume = 2;
+    return bs->in_sync ? 0 : CV_ERROR_INVALID_FRAME;
 }
 
 int bitstream_next_frame(BitStream* bs, MpegHeader* header)

@@ -50,7 +50,10 @@ struct BitStream {
     int lookahead_valid;        // 1 when `lookahead` holds the next frame's header
     MpegHeader lookahead;
     unsigned int search_word;   // the last four bytes of a search cut short
-    int search_resume;          // 1: the next search goes on from search_word
+    int search_resume;          // 1: the next search goes on from search_word; 2: from its last three bytes
+    int in_sync;                // 1 when this frame's header was a look-ahead that continued the stream
+    int lookahead_in_sync;      // 1 when `lookahead` has the id, layer, sampling frequency and
+                                // channel count of the frame before it
     unsigned int search_start;  // input position where this bitstream_next_frame began
 };
 
@@ -71,8 +74,9 @@ void bitstream_reset_reservoir(BitStream* bs);
 void bitstream_drop_lookahead(BitStream* bs);
 
 // Reads the next frame that is followed by a valid header (or by the input's
-// end or a read error other than a time-out)
-// and fills *header: 0, or a read error (CV_ERROR_INPUT_END, CV_ERROR_TIMEOUT...),
+// end or a read error other than a time-out, or, for a frame found in sync,
+// by anything: the search for the next header then starts one byte after
+// this frame's end) and fills *header: 0, or a read error (CV_ERROR_INPUT_END, CV_ERROR_TIMEOUT...),
 // or CV_ERROR_INVALID_FRAME when BITSTREAM_SEARCH_LIMIT bytes went by without
 // a frame (the next call goes on searching where this one stopped).
 int bitstream_next_frame(BitStream* bs, MpegHeader* header);

@@ -118,6 +118,48 @@ TEST(FrameReader, InvalidHeaderCostsItsFourBytes)
     EXPECT_EQ(run.frames, o.frames - 1);
 }
 
+TEST(FrameReader, StrayBytesBetweenFramesCostNoFrame)
+{
+    // A frame found in sync is played even when no header follows it; the
+    // next frame is found one byte on, with its reservoir, so the stream
+    // decodes as if the stray bytes were not there. A frame found by a search
+    // (right after a stray byte, or a header among the stray bytes that does
+    // not continue the stream) is still dropped when no header follows it.
+    Layer3StreamOptions o;
+    o.main_data_begin = 100;
+    std::vector<unsigned char> clean = build_layer3_stream(o);
+    Decoded reference = decode(clean);
+    ASSERT_EQ(reference.frames, o.frames);
+    const struct {
+        std::vector<unsigned char> stray;
+        std::vector<int> after;  // frame numbers a stray run follows
+        int lost;
+    } cases[] = {
+        {{0x00}, {3}, 0},
+        {{0xFF}, {3}, 0},
+        {{0x55}, {1, 3, 7, 12, 18}, 0},
+        {{0xFF}, {o.frames - 1}, 0},
+        {{0x55}, {4, 5}, 1},                    // frame 5 follows a stray byte and has one behind it
+        {{0xFF, 0xFB, 0x90, 0xC0}, {5}, 1},     // a mono header: its body hides frame 6
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.stray[0]) << " after frame " << c.after[0]);
+        std::vector<unsigned char> s = clean;
+        for (size_t i = c.after.size(); i-- > 0;)
+            s.insert(s.begin() + (c.after[i] + 1) * TEST_FRAME_BYTES, c.stray.begin(), c.stray.end());
+        Decoded run = decode(s);
+        EXPECT_EQ(run.frames, o.frames - c.lost);
+        if (c.lost == 0) {
+            EXPECT_EQ(run.pcm, reference.pcm);
+        }
+    }
+    // The search one byte on resumes after a time-out at any of its reads.
+    std::vector<unsigned char> s = clean;
+    s.insert(s.begin() + 4 * TEST_FRAME_BYTES, 0xFF);
+    for (int at = 0; at < 5 * o.frames; at++)
+        ASSERT_EQ(decode(s, at).pcm, reference.pcm) << "time-out at read " << at;
+}
+
 TEST(FrameReader, FreeFormatAndMpeg25YieldNoFrame)
 {
     Layer3StreamOptions o;
