@@ -82,6 +82,24 @@ bool ParseTree(const std::vector<unsigned char>& data, std::vector<RemoteWidget>
     return r.ok && !tree->empty();
 }
 
+// While it lives, X errors (a window of another client that vanished in
+// between) are ignored instead of ending the test.
+class IgnoreXErrors {
+public:
+    explicit IgnoreXErrors(Display* display) : display(display) {
+        XSync(display, False);
+        previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~IgnoreXErrors() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+
+private:
+    Display* display;
+    XErrorHandler previous;
+};
+
 }  // namespace
 
 bool EditresWidgetTree(Display* display, Window shell, std::vector<RemoteWidget>* tree, int timeoutMs) {
@@ -93,6 +111,7 @@ bool EditresWidgetTree(Display* display, Window shell, std::vector<RemoteWidget>
     Atom selection = XInternAtom(display, "EditresComm", False);
     Atom property = XInternAtom(display, "OSTREL_TEST_EDITRES", False);
 
+    IgnoreXErrors trap(display);  // the program may end meanwhile
     Window own = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     XSelectInput(display, own, PropertyChangeMask);
     XSetSelectionOwner(display, selection, own, CurrentTime);
@@ -171,6 +190,7 @@ const RemoteWidget* FindRemoteWidget(const std::vector<RemoteWidget>& tree, cons
 }
 
 std::string WindowName(Display* display, Window window) {
+    IgnoreXErrors trap(display);
     char* name = nullptr;
     std::string result;
     if (XFetchName(display, window, &name) && name) result = name;
@@ -178,8 +198,9 @@ std::string WindowName(Display* display, Window window) {
     return result;
 }
 
-Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs) {
+Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, bool dialogs) {
     long deadline = NowMs() + timeoutMs;
+    IgnoreXErrors trap(display);
     do {
         Window root, parent, *children = nullptr;
         unsigned count = 0;
@@ -189,6 +210,8 @@ Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs) {
                 XWindowAttributes a;
                 if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
                 Window client = XmuClientWindow(display, children[i]);
+                Window owner = 0;
+                if (!dialogs && XGetTransientForHint(display, client, &owner)) continue;
                 if (WindowName(display, client).rfind(prefix, 0) == 0) found = client;
             }
             if (children) XFree(children);

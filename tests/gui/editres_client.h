@@ -23,8 +23,9 @@ bool EditresWidgetTree(Display* display, Window shell, std::vector<RemoteWidget>
 const RemoteWidget* FindRemoteWidget(const std::vector<RemoteWidget>& tree, const std::string& suffix);
 
 // The viewable top-level client window whose WM_NAME starts with `prefix`,
-// waiting up to timeoutMs; 0 when none appeared.
-Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs = 10000);
+// waiting up to timeoutMs; 0 when none appeared. Without `dialogs`, windows
+// transient for another (a program's message boxes) are passed over.
+Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs = 10000, bool dialogs = true);
 
 // The window's WM_NAME ("" when it has none).
 std::string WindowName(Display* display, Window window);

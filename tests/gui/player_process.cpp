@@ -114,7 +114,7 @@ bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vecto
     pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1);
     long deadline = NowMs() + timeoutMs;
     while (NowMs() < deadline && Running()) {
-        shell_ = FindTopLevelByName(display, "Ostrel", 200);
+        shell_ = FindTopLevelByName(display, "Ostrel", 200, false);  // not one of its boxes
         if (shell_ && ReadWidgets()) return true;
     }
     why_ = "the player's main window did not appear";
