@@ -110,6 +110,14 @@ const char* decoder_version(const char** major, const char** minor, const char**
     return "1.11";
 }
 
+// The input offset where the audio begins: after an ID3v2 tag at the start
+// of the input, below its size when that is known (else 0).
+static unsigned decoder_audio_start(const Decoder* decoder)
+{
+    unsigned start = decoder->internal->bitstream->audio_start;
+    return decoder->input->size == 0 || start < decoder->input->size ? start : 0;
+}
+
 // Resets everything that carries decoding history from one frame to the next.
 static void decoder_reset_frame_history(Decoder* decoder)
 {
@@ -163,13 +171,25 @@ int decoder_input_open(Decoder* decoder)
     decoder->internal->audio_seen = 0;
 
     if (input->caps & INPUT_CAN_SEEK) {
-        unsigned char bytes[4];
+        // An ID3v2 tag at the start is no audio: the probe, the duration and
+        // every seek take the bytes after it.
+        unsigned char bytes[10];
         StreamInfo info{};
         int bytes_per_second = 0;
-        if (decoder_input_read(decoder, bytes, 4) == 0 && mpeg_header_probe(bytes, &info, &bytes_per_second)) {
+        BitStream* bs = decoder->internal->bitstream;
+        int read = decoder_input_read(decoder, bytes, 10);
+        unsigned tag = read == 0 ? mpeg_id3v2_length(bytes) : 0;
+        if (tag > 0 && tag < input->size && input->module->seek &&
+            input->module->seek(input->device, static_cast<int>(tag)) >= 0) {
+            input->position = tag;
+            bs->audio_start = tag;
+            read = decoder_input_read(decoder, bytes, 4);
+        }
+        if (read == 0 && mpeg_header_probe(bytes, &info, &bytes_per_second)) {
             info.changed = 1;
             status->info = info;
-            input->duration = bytes_per_second > 0 ? static_cast<int>(input->size / bytes_per_second) : 0;
+            input->duration =
+                bytes_per_second > 0 ? static_cast<int>((input->size - bs->audio_start) / bytes_per_second) : 0;
         }
         decoder_input_seek(decoder, 0.0f);
     }
@@ -221,14 +241,16 @@ int decoder_input_seek(Decoder* decoder, float fraction)
         fraction = 0.0f;
     else if (fraction > 1.0f)
         fraction = 1.0f;
-    unsigned offset = static_cast<unsigned>(static_cast<double>(input->size) * fraction);
+    // Fractions count the audio after an ID3v2 tag at the start.
+    unsigned start = decoder_audio_start(decoder);
+    unsigned offset = start + static_cast<unsigned>(static_cast<double>(input->size - start) * fraction);
     input->position = offset;
     decoder->status->fraction = fraction;
     decoder_set_timecode(decoder->status, input->duration * fraction);
     decoder_reset_frame_history(decoder);
     // Frames skipped by a seek may hold the audio: an end reached after one
     // says nothing about the input as a whole.
-    if (offset > 0)
+    if (offset > start)
         decoder->internal->audio_seen = 1;
     return input->module->seek(input->device, static_cast<int>(offset));
 }
@@ -445,12 +467,14 @@ int decoder_update_status(Decoder* decoder)
     }
 
     float seconds;
+    unsigned start = decoder_audio_start(decoder);
+    unsigned played = input->position > start ? input->position - start : 0;
     if (input->size == 0 && info.bitrate != 0) {
         // 64-bit so that streams past 512 MB do not wrap.
-        uint64_t bits = static_cast<uint64_t>(input->position) * 8u;
+        uint64_t bits = static_cast<uint64_t>(played) * 8u;
         seconds = static_cast<float>(bits / (static_cast<uint64_t>(static_cast<unsigned>(info.bitrate)) * 1000u));
     } else {
-        status->fraction = input->size ? static_cast<float>(input->position) / static_cast<float>(input->size)
+        status->fraction = input->size ? static_cast<float>(played) / static_cast<float>(input->size - start)
                                        : 0.0f;
         seconds = input->duration * status->fraction;
     }

@@ -59,6 +59,7 @@ int mpeg_decode_frame(BitStream* bs, SynthFilter* left, SynthFilter* right, int 
     pcm->size = pcm->stereo ? 2 * size : size;
 
     int byte_rate = 125 * mpeg_header_kbps(h);
-    input->duration = byte_rate > 0 ? (int)(input->size / (unsigned)byte_rate) : 0;
+    unsigned audio = input->size > bs->audio_start ? input->size - bs->audio_start : input->size;
+    input->duration = byte_rate > 0 ? (int)(audio / (unsigned)byte_rate) : 0;
     return 0;
 }

@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes through an in-memory input module into decoder_play
-// until the input ends: frame search and confirmation, the bit reservoir,
-// every layer decoder and the channel routing. The first byte picks the
-// channels setting (bits 0-1), the output format (bits 2-3: 16-bit, mu-law,
-// unsigned 8-bit), a seek half-way (bit 4; at the first time-out when there is one) and
-// time-outs (bits 5-7, the read that fails once).
+// until the input ends: an ID3v2 tag at the start, frame search and
+// confirmation, the bit reservoir, every layer decoder and the channel
+// routing. The first byte picks the channels setting (bits 0-1), the output
+// format (bits 2-3: 16-bit, mu-law, unsigned 8-bit), a seek half-way (bit 4;
+// at the first time-out when there is one) and time-outs (bits 5-7, the read
+// that fails once).
 #include <cstddef>
 #include <cstdint>
 

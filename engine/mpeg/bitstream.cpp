@@ -48,6 +48,8 @@ void bitstream_reset(BitStream* bs)
     bitstream_reset_reservoir(bs);
     bs->lookahead_valid = 0;
     bs->search_resume = 0;
+    bs->tag_state = 0;
+    bs->audio_start = 0;
 }
 
 void bitstream_reset_reservoir(BitStream* bs)
@@ -64,6 +66,7 @@ void bitstream_drop_lookahead(BitStream* bs)
 {
     bs->lookahead_valid = 0;
     bs->search_resume = 0;
+    bs->tag_state = 0;
 }
 
 static int bitstream_input(BitStream* bs, void* buffer, int n)
@@ -93,11 +96,62 @@ static void swap_words(BitStream* bs, int bytes)
         bs->words[i] = __builtin_bswap32(bs->words[i]);
 }
 
+// At input offset 0: reads an ID3v2 tag's header and skips the tag, in
+// pieces that a read error or the search budget may interrupt (the next call
+// goes on). 0 when the search may go on (bytes that were no tag header are
+// left to it in search_word), else a read error or CV_ERROR_INVALID_FRAME.
+static int skip_id3v2_tag(BitStream* bs)
+{
+    if (bs->tag_state == 0) {
+        if (bs->search_resume || *bs->source.position != 0)
+            return 0;
+        int r = bitstream_input(bs, bs->tag_header, 4);
+        if (r < 0)
+            return r;
+        bs->search_word = header_word(bs->tag_header);
+        bs->search_resume = 1;
+        if (memcmp(bs->tag_header, "ID3", 3) != 0)
+            return 0;
+        bs->search_resume = 0;
+        bs->tag_state = 1;
+    }
+    if (bs->tag_state == 1) {
+        int r = bitstream_input(bs, bs->tag_header + 4, 6);
+        if (r < 0)
+            return r;
+        unsigned length = mpeg_id3v2_length(bs->tag_header);
+        if (length == 0) {
+            // No tag: its last four bytes are searched on.
+            bs->tag_state = 0;
+            bs->search_word = header_word(bs->tag_header + 6);
+            bs->search_resume = 1;
+            return 0;
+        }
+        bs->tag_left = length - 10;
+        bs->tag_state = 2;
+    }
+    while (bs->tag_left > 0) {
+        if (search_over_budget(bs))
+            return CV_ERROR_INVALID_FRAME;
+        int piece = bs->tag_left < BITSTREAM_WORD_BYTES ? (int)bs->tag_left : BITSTREAM_WORD_BYTES;
+        int r = bitstream_input(bs, bs->words, piece);
+        if (r < 0)
+            return r;
+        bs->tag_left -= (unsigned)piece;
+    }
+    bs->tag_state = 0;
+    bs->audio_start = *bs->source.position;
+    return 0;
+}
+
 // Header search: one header that carries the sync word and passes validation.
 // Past the search budget it stops with CV_ERROR_INVALID_FRAME, keeping the
 // bytes under examination for the next call.
 static int search_header(BitStream* bs, MpegHeader* header)
 {
+    int tag = skip_id3v2_tag(bs);
+    if (tag < 0)
+        return tag;
     for (;;) {
         unsigned int word;
         // A resumed search from the bytes after a frame examines them one

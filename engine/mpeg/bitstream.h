@@ -51,6 +51,10 @@ struct BitStream {
     MpegHeader lookahead;
     unsigned int search_word;   // the last four bytes of a search cut short
     int search_resume;          // 1: the next search goes on from search_word; 2: from its last three bytes
+    int tag_state;              // ID3v2 tag at the input's start: 0 none, 1 header being read, 2 body skipped
+    unsigned char tag_header[10];
+    unsigned tag_left;          // bytes of the tag still to skip
+    unsigned audio_start;       // input offset after an ID3v2 tag at the input's start; 0 when none
     int in_sync;                // 1 when this frame's header was a look-ahead that continued the stream
     int lookahead_in_sync;      // 1 when `lookahead` has the id, layer, sampling frequency and
                                 // channel count of the frame before it
@@ -65,7 +69,8 @@ BitStream* bitstream_new(void);
 int bitstream_init(BitStream* bs, MpegSource source);
 // Frees both buffers (NULL-safe) and clears the pointers.
 void bitstream_free(BitStream* bs);
-// Back to the header search with an empty reservoir and no look-ahead.
+// Back to the header search with an empty reservoir and no look-ahead, for
+// a new input (audio_start 0).
 void bitstream_reset(BitStream* bs);
 // Empties the reservoir (after a seek); a main-data read cut short at the
 // ring's end still completes in the ring.
@@ -73,6 +78,8 @@ void bitstream_reset_reservoir(BitStream* bs);
 // Forgets the look-ahead header (after a seek).
 void bitstream_drop_lookahead(BitStream* bs);
 
+// An ID3v2 tag met by a search that starts at input offset 0 is skipped whole
+// (within the search budget per call) and audio_start set to the offset after it.
 // Reads the next frame that is followed by a valid header (or by the input's
 // end or a read error other than a time-out, or, for a frame found in sync,
 // by anything: the search for the next header then starts one byte after

@@ -111,6 +111,19 @@ int mpeg_header_probe(const unsigned char* bytes, StreamInfo* info, int* bytes_p
     return 1;
 }
 
+unsigned mpeg_id3v2_length(const unsigned char* bytes)
+{
+    if (bytes[0] != 'I' || bytes[1] != 'D' || bytes[2] != '3' || bytes[3] == 0xFF || bytes[4] == 0xFF)
+        return 0;
+    unsigned size = 0;
+    for (int i = 6; i < 10; i++) {
+        if (bytes[i] & 0x80)
+            return 0;
+        size = size << 7 | bytes[i];
+    }
+    return 10 + size + ((bytes[5] & 0x10) ? 10 : 0);
+}
+
 // The padding slot counts only at index 0, the one frequency that admits it.
 static int padding_slot(const MpegHeader* h)
 {

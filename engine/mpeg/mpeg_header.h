@@ -62,6 +62,12 @@ void mpeg_header_stream_info(const MpegHeader* header, StreamInfo* info);
 // and writes nothing.
 int mpeg_header_probe(const unsigned char* bytes, StreamInfo* info, int* bytes_per_second);
 
+// The length in bytes of the ID3v2 tag whose 10-byte header is `bytes`
+// ("ID3", two version bytes below 0xFF, a flags byte, four size bytes below
+// 0x80 holding 7 bits each): header, body and, when flag bit 4 announces
+// one, the 10-byte footer. 0 when the bytes are no ID3v2 header.
+unsigned mpeg_id3v2_length(const unsigned char* bytes);
+
 // Channels of the frame: 1 in single channel mode, else 2.
 int mpeg_header_channels(const MpegHeader* header);
 // PCM samples per channel of one frame: 384 for Layer I, 1152 for Layer II

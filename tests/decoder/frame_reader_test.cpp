@@ -160,6 +160,51 @@ TEST(FrameReader, StrayBytesBetweenFramesCostNoFrame)
         ASSERT_EQ(decode(s, at).pcm, reference.pcm) << "time-out at read " << at;
 }
 
+TEST(FrameReader, Id3v2TagAtTheStartIsSkippedWhole)
+{
+    // The tag's body holds whole frames of another stream (as an embedded
+    // picture may hold sync patterns): none of them is played, on an input
+    // that can seek and on one that cannot, however large the tag. Bytes
+    // that begin with "ID3" but are no tag header are searched as usual.
+    Layer3StreamOptions o;
+    std::vector<unsigned char> clean = build_layer3_stream(o);
+    Decoded reference = decode(clean);
+    Layer3StreamOptions other;
+    other.frames = 4;
+    other.mono = true;
+    const std::vector<unsigned char> frames = build_layer3_stream(other);
+    std::vector<unsigned char> not_a_tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0x80, 0};
+    not_a_tag.insert(not_a_tag.end(), frames.begin(), frames.end());
+    const struct {
+        const char* what;
+        std::vector<unsigned char> head;
+        int frames;
+    } cases[] = {
+        {"version 3", build_id3v2_tag(3 * TEST_FRAME_BYTES, 3, 0, frames), o.frames},
+        {"version 4 with a footer", build_id3v2_tag(3 * TEST_FRAME_BYTES, 4, 0x10, frames), o.frames},
+        {"empty body", build_id3v2_tag(0, 4, 0, frames), o.frames},
+        {"beyond one search's budget", build_id3v2_tag(3 * BITSTREAM_SEARCH_LIMIT + 5, 3, 0, frames), o.frames},
+        {"no tag: a size byte above 0x7f", not_a_tag, other.frames + o.frames},
+    };
+    for (const auto& c : cases) {
+        for (bool seekable : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (seekable ? ", seekable" : ""));
+            std::vector<unsigned char> s = c.head;
+            s.insert(s.end(), clean.begin(), clean.end());
+            Decoded run = decode(s, -1, seekable);
+            EXPECT_EQ(run.frames, c.frames);
+            if (c.frames == o.frames) {
+                EXPECT_EQ(run.pcm, reference.pcm);
+            }
+        }
+    }
+    // A time-out at any read of the tag changes nothing.
+    std::vector<unsigned char> s = cases[1].head;
+    s.insert(s.end(), clean.begin(), clean.end());
+    for (int at = 0; at < 10; at++)
+        ASSERT_EQ(decode(s, at).pcm, reference.pcm) << "time-out at read " << at;
+}
+
 TEST(FrameReader, FreeFormatAndMpeg25YieldNoFrame)
 {
     Layer3StreamOptions o;

@@ -78,3 +78,23 @@ inline std::vector<unsigned char> build_layer3_stream(const Layer3StreamOptions&
     }
     return s;
 }
+
+// An ID3v2 tag: the 10-byte header ("ID3", version, revision 0, flags, the
+// body size in four 7-bit bytes), `body_size` bytes of `fill` repeated and,
+// when flag bit 4 is set, the 10-byte footer ("3DI" and the same fields).
+inline std::vector<unsigned char> build_id3v2_tag(unsigned body_size, unsigned char version, unsigned char flags,
+                                                  const std::vector<unsigned char>& fill)
+{
+    std::vector<unsigned char> fields = {version, 0, flags, (unsigned char)(body_size >> 21 & 0x7F),
+                                         (unsigned char)(body_size >> 14 & 0x7F),
+                                         (unsigned char)(body_size >> 7 & 0x7F), (unsigned char)(body_size & 0x7F)};
+    std::vector<unsigned char> tag = {'I', 'D', '3'};
+    tag.insert(tag.end(), fields.begin(), fields.end());
+    for (unsigned i = 0; i < body_size; i++)
+        tag.push_back(fill[i % fill.size()]);
+    if (flags & 0x10) {
+        tag.insert(tag.end(), {'3', 'D', 'I'});
+        tag.insert(tag.end(), fields.begin(), fields.end());
+    }
+    return tag;
+}

@@ -267,6 +267,33 @@ TEST_F(DecoderTest, OpenProbesTheFirstHeaderForDurationAndSeekSetsTheTimeCode)
               (std::vector<int>{0, 2, 5, 0}));
 }
 
+// An ID3v2 tag at the start is no audio: the header probed, the duration,
+// seek fractions and the position shown all count from the byte after it.
+TEST_F(DecoderTest, Id3v2TagAtTheStartIsLeftOutOfDurationAndSeeks)
+{
+    const unsigned tag = 160000;  // 10 s of the 128 kbit/s stream below
+    fake_input.data.assign(4000000, 0);
+    const unsigned char header[10] = {'I', 'D', '3', 4, 0, 0x10, 0, 9, 97, 108};  // 159980 bytes and a footer
+    memcpy(fake_input.data.data(), header, 10);
+    const unsigned char frame[4] = {0xFF, 0xFB, 0x90, 0x00};
+    memcpy(fake_input.data.data() + tag, frame, 4);
+    select_fakes();
+    ASSERT_EQ(decoder_input_open(decoder), 0);
+    EXPECT_EQ(decoder->input->duration, 240);
+    EXPECT_EQ(decoder->status->info.bitrate, 128);
+    EXPECT_EQ(fake_input.seeks.back(), static_cast<int>(tag));
+    EXPECT_EQ(decoder->input->position, tag);
+
+    EXPECT_EQ(decoder_input_seek(decoder, 0.5f), 0);
+    EXPECT_EQ(decoder->input->position, tag + (4000000 - tag) / 2);
+    const DecoderStatus* s = decoder->status;
+    EXPECT_EQ((std::vector<int>{s->hours, s->minutes, s->seconds}), (std::vector<int>{0, 2, 0}));
+    EXPECT_EQ(decoder_input_seek(decoder, 0.0f), 0);
+    EXPECT_EQ(fake_input.seeks.back(), static_cast<int>(tag));
+    EXPECT_EQ(decoder_update_status(decoder), 0);
+    EXPECT_FLOAT_EQ(s->fraction, 0.0f);
+}
+
 TEST_F(DecoderTest, OutputControlDefaultsWithoutGetControl)
 {
     select_fakes();
