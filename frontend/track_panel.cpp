@@ -25,24 +25,28 @@ TrackPanel::TrackPanel()
     : form(nullptr), playButton(nullptr), stopButton(nullptr), startButton(nullptr), slider(nullptr), dragState(0),
       seekTimer(0), range(-1) {}
 
+// A push button showing `icon`, placed right of `left` (the form's edge when
+// NULL); `insensitive` also shows the icon while the button is insensitive.
+static Widget IconButton(Widget form, const char* name, Pixmap icon, Widget left, bool insensitive,
+                         XtCallbackProc callback, XtPointer client) {
+    Widget button = XtVaCreateManagedWidget(
+        name, xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
+        XmNlabelPixmap, icon, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+    if (insensitive) XtVaSetValues(button, XmNlabelInsensitivePixmap, icon, nullptr);
+    if (left)
+        XtVaSetValues(button, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, nullptr);
+    else
+        XtVaSetValues(button, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    XtAddCallback(button, XmNactivateCallback, callback, client);
+    return button;
+}
+
 void TrackPanel::Create(Widget parent) {
     form = XtVaCreateWidget("track_form", xmFormWidgetClass, parent, nullptr);
-    playButton = XtVaCreateManagedWidget(
-        "Play ", xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
-        XmNlabelPixmap, playIcon, XmNleftAttachment, XmATTACH_FORM, XmNtopAttachment, XmATTACH_FORM,
-        XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    XtAddCallback(playButton, XmNactivateCallback, PlayCallback, this);
-    stopButton = XtVaCreateManagedWidget(
-        "Stop", xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
-        XmNlabelPixmap, stopIcon, XmNlabelInsensitivePixmap, stopIcon, XmNleftAttachment, XmATTACH_WIDGET,
-        XmNleftWidget, playButton, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    XtAddCallback(stopButton, XmNactivateCallback, StopCallback, this);
+    playButton = IconButton(form, "Play ", playIcon, nullptr, false, PlayCallback, this);
+    stopButton = IconButton(form, "Stop", stopIcon, playButton, true, StopCallback, this);
     XtSetSensitive(stopButton, False);
-    startButton = XtVaCreateManagedWidget(
-        "Start", xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
-        XmNlabelPixmap, startIcon, XmNlabelInsensitivePixmap, startIcon, XmNleftAttachment, XmATTACH_WIDGET,
-        XmNleftWidget, stopButton, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    XtAddCallback(startButton, XmNactivateCallback, StartCallback, this);
+    startButton = IconButton(form, "Start", startIcon, stopButton, true, StartCallback, this);
     XtSetSensitive(startButton, False);
     slider = XtVaCreateManagedWidget(
         "time_slide_bar", xmScaleWidgetClass, form, XmNorientation, XmHORIZONTAL, XmNtopAttachment, XmATTACH_FORM,
