@@ -37,10 +37,10 @@ std::string Shell(const std::string& command) {
     return out;
 }
 
-// A Layer III file made from a sox synthesis `spec` (e.g. "sine 200-2000").
-bool MakeStream(const std::string& path, double seconds, const std::string& spec) {
+// A Layer III file made from a sox synthesis of `signal` (e.g. "sine 200-2000").
+bool MakeStream(const std::string& path, double seconds, const std::string& signal) {
     std::string wav = path + ".wav";
-    std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " " + spec +
+    std::string command = "sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth " + std::to_string(seconds) + " " + signal +
                           " gain -6 >/dev/null 2>&1 && lame --quiet -b 128 '" + wav + "' '" + path +
                           "' >/dev/null 2>&1";
     return system(command.c_str()) == 0;

@@ -32,6 +32,20 @@ protected:
     // The slider's scroll bar, where the pointer drags.
     Widget Bar() { return XtNameToWidget(trackPanel->slider, "Scrollbar"); }
 
+    // Presses button 1 on the slider's thumb, then moves right by each step
+    // (pixels from the press); the button stays down.
+    void StartDrag(const std::vector<int>& steps, bool settleEachStep) {
+        int x, y;
+        WidgetRootPosition(Bar(), 4, 5, &x, &y);
+        MovePointer(x, y);
+        PumpIdle();
+        PressButton(1);
+        for (int dx : steps) {
+            MovePointer(x + dx, y);
+            if (settleEachStep) PumpIdle();
+        }
+    }
+
     std::unique_ptr<ScriptedEngine> engine;
 };
 
@@ -88,15 +102,7 @@ TEST_F(TrackPanelTest, SetPositionSetsTheMaximumOnlyWhenTheRangeChanges) {
 
 TEST_F(TrackPanelTest, QuickDragSeeksOnceOnRelease) {
     guiPlayerState = GUI_PLAYING;
-    int x, y;
-    WidgetRootPosition(Bar(), 4, 5, &x, &y);
-    MovePointer(x, y);
-    PumpIdle();
-    PressButton(1);
-    for (int dx = 10; dx <= 60; dx += 10) {
-        MovePointer(x + dx, y);
-        PumpIdle();
-    }
+    StartDrag({10, 20, 30, 40, 50, 60}, true);
     ASSERT_TRUE(PumpUntil([] { return trackPanel->dragState == 1; }, 1000));
     ReleaseButton(1);
     ControlMessage m;
@@ -111,13 +117,7 @@ TEST_F(TrackPanelTest, QuickDragSeeksOnceOnRelease) {
 
 TEST_F(TrackPanelTest, DragHeldStillSeeksOnceAndResumesPlaying) {
     guiPlayerState = GUI_PLAYING;
-    int x, y;
-    WidgetRootPosition(Bar(), 4, 5, &x, &y);
-    MovePointer(x, y);
-    PumpIdle();
-    PressButton(1);
-    MovePointer(x + 30, y);
-    MovePointer(x + 50, y);
+    StartDrag({30, 50}, false);
     ControlMessage m;
     ASSERT_TRUE(engine->NextCommand(&m, 2000));  // 500 ms after the last movement
     EXPECT_EQ(m.code, CV_MSG_COMMAND_SEEK);
