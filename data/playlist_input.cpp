@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/dirlist.h"
+#include "file_replace.h"
 #include "playlist.h"
 
 // Deepest directory level that a directory scan descends to (the top is 0).
@@ -219,37 +220,11 @@ char PlayList::AddListFile(const char* path) {
 
 char PlayList::Save(const char* path) {
     if (path == nullptr || path[0] == '\0') return 0;
-    std::string temporary = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&temporary[0]);
-    if (fd < 0) return 0;
-    // The new file gets the old one's permissions, or those a newly created
-    // file would get.
-    struct stat st;
-    mode_t permissions;
-    if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-        permissions = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        permissions = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, permissions) == 0;
-    std::FILE* file = ok ? fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        close(fd);
-        unlink(temporary.c_str());
-        return 0;
-    }
-    for (PlayListGroup* g = firstGroup; g != nullptr && ok; g = g->next) {
-        for (PlayListElement* e = g->firstElement; e != nullptr && ok; e = e->next)
-            ok = std::fprintf(file, "%s\n", e->GetLocation().Text()) >= 0;
-    }
-    ok = std::fflush(file) == 0 && ok;
-    ok = fsync(fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path) != 0) {
-        unlink(temporary.c_str());
-        return 0;
-    }
-    return 1;
+    return ReplaceFileContents(path, [this](std::FILE* file) {
+        for (PlayListGroup* g = firstGroup; g != nullptr; g = g->next) {
+            for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next)
+                if (std::fprintf(file, "%s\n", e->GetLocation().Text()) < 0) return false;
+        }
+        return true;
+    }, nullptr) ? 1 : 0;
 }

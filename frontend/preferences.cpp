@@ -12,6 +12,7 @@
 #include "controller.h"
 #include "cvml.h"
 #include "dialogs.h"
+#include "file_replace.h"
 #include "globals.h"
 #include "preference_values.h"
 
@@ -29,51 +30,10 @@ void ReportBadFile() {
     ShowMessage("Ostrel", "Bad preferences file error.");
 }
 
-// Where a save goes: the file a symbolic link at `path` leads to, else `path`.
-std::string SaveTarget(const char* path) {
-    char* resolved = realpath(path, nullptr);
-    if (resolved == nullptr) return path;
-    std::string target = resolved;
-    std::free(resolved);
-    return target;
-}
-
-// Mode of a file created where none was: what fopen's creation would give.
-mode_t NewFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 }  // namespace
 
 bool ReplaceFileWithTree(const MyString& path, CvmlObject* root) {
-    std::string target = SaveTarget(path.Text());
-    struct stat old;
-    bool hadFile = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    // A file its owner made read-only stays as it is, as an in-place write would.
-    if (hadFile && access(target.c_str(), W_OK) != 0) return false;
-
-    std::string temp = target + ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) return false;
-    bool ok = fchmod(fd, hadFile ? (old.st_mode & 07777) : NewFileMode()) == 0;
-    // Only a privileged writer can give the file back to its owner; anyone
-    // else becomes its owner, as after deleting it and writing it anew.
-    if (ok && hadFile && (old.st_uid != geteuid() || old.st_gid != getegid())) {
-        [[maybe_unused]] int given = fchown(fd, old.st_uid, old.st_gid);
-    }
-    std::FILE* file = ok ? fdopen(fd, "w") : nullptr;
-    if (file == nullptr) {
-        close(fd);
-        unlink(temp.c_str());
-        return false;
-    }
-    ok = root->Write(file, 0) && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && rename(temp.c_str(), target.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    return ReplaceFileContents(path.Text(), [root](std::FILE* file) { return root->Write(file, 0); }, nullptr);
 }
 
 Preferences::Preferences() : dir(""), root(nullptr), dirUsable(true) {

@@ -51,9 +51,6 @@ private:
 // hundred bytes).
 const long PREFERENCES_MAX_FILE_SIZE = 1 << 20;
 
-// Writes `root` as Cvml text to a new file beside `path` and renames it over
-// `path` (through symbolic links, to where the file is), so that `path` holds
-// either its old or its complete new text. The new file keeps the old one's
-// permission bits and owner. False, with `path` untouched, when the old file
-// may not be written or any step fails.
+// Writes `root` as Cvml text over the file at `path`, as ReplaceFileContents
+// replaces a file: `path` holds either its old or its complete new text.
 bool ReplaceFileWithTree(const MyString& path, CvmlObject* root);

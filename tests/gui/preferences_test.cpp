@@ -445,7 +445,7 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
     }
 }
 
-TEST_F(PreferencesTest, AFifoInTheFilesPlaceIsReplacedBySaveWithoutWaiting) {
+TEST_F(PreferencesTest, AFifoInTheFilesPlaceIsRefusedBySaveWithoutWaiting) {
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
     testing::internal::CaptureStderr();
@@ -455,9 +455,8 @@ TEST_F(PreferencesTest, AFifoInTheFilesPlaceIsReplacedBySaveWithoutWaiting) {
     store->Save();
     struct stat status;
     ASSERT_EQ(lstat(file.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(OpenBoxes().size(), 1u);
 }
 
 }  // namespace

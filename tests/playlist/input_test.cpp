@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -443,6 +444,88 @@ TEST_F(PlayListInput, SaveReplacesTheOldFileWhole) {
     ASSERT_EQ(list.Save(saved.c_str()), 1);
     EXPECT_EQ(ReadWholeFile(saved), "");
     EXPECT_EQ(list.Save(t.Path().c_str()), 0);  // a directory is not replaced
+}
+
+// A saved list named through a link, or in a folder that cannot take a
+// temporary file, is written where it really is; what is not a regular file
+// is never replaced.
+TEST_F(PlayListInput, SaveWritesTheFileALinkLeadsTo) {
+    list.AddFile("/a/new.mp3");
+    t.Dir("real");
+    std::string target = t.File("real/list.pls", "/old.mp3\n");
+    chmod(target.c_str(), 0604);
+    std::string fifo = t.Path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string name;          // what Save is given
+        char result;
+        std::string written;       // the file that must hold the new list ("" for none)
+    } cases[] = {
+        {t.Link("real/list.pls", "link.pls"), 1, target},
+        {t.Link(t.Path("link.pls"), "chain.pls"), 1, target},
+        {t.Link("real/made.pls", "dangling.pls"), 1, t.Path("real/made.pls")},
+        {fifo, 0, ""},
+        {t.Link("fifo", "to-fifo.pls"), 0, ""},
+        {t.Link("/dev/null", "to-device.pls"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.name.empty());
+        EXPECT_EQ(list.Save(c.name.c_str()), c.result) << c.name;
+        struct stat st;
+        ASSERT_EQ(lstat(c.name.c_str(), &st), 0) << c.name;
+        EXPECT_EQ(S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode), true) << c.name << " was replaced";
+        if (!c.written.empty()) {
+            EXPECT_EQ(ReadWholeFile(c.written), "/a/new.mp3\n") << c.name;
+        }
+    }
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    // Only the lists and links made above are in the folders: no temporary file is left.
+    for (const char* dir : {"", "real"}) {
+        DirHandle* listing = dir_open(t.Path(dir).c_str());
+        ASSERT_NE(listing, nullptr);
+        EXPECT_EQ(listing->count, dir[0] == '\0' ? 9 : 4) << "folder '" << dir << "'";  // with . and ..
+        dir_close(listing);
+    }
+}
+
+// A writable list in a folder its user may not write is rewritten in place.
+// As root the save runs as the unprivileged user "nobody", since root may
+// write any folder.
+TEST_F(PlayListInput, SaveRewritesAListInAFolderThatIsNotWritable) {
+    const uid_t nobody = 65534;
+    std::string dir = t.Dir("locked");
+    std::string saved = t.File("locked/list.pls", "/a/much/longer/old/entry/than/the/new/one.mp3\n");
+    chmod(saved.c_str(), 0666);
+    chmod(t.Path().c_str(), 0711);
+    bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(chown(dir.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown(saved.c_str(), nobody, nobody), 0);
+    }
+    chmod(dir.c_str(), 0555);
+    struct stat before;
+    ASSERT_EQ(stat(saved.c_str(), &before), 0);
+    list.AddFile("/b.mp3");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (asRoot && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+        _exit(list.Save(saved.c_str()) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadWholeFile(saved), "/b.mp3\n");
+    struct stat after;
+    ASSERT_EQ(stat(saved.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0666u);
 }
 
 TEST_F(PlayListInput, DatabaseTexts) {
