@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "url.h"
 
 const char* const control_message_names[CV_MSG_LAST + 1] = {
     "CV_MSG_UNKNOWN",
@@ -484,7 +485,8 @@ int message_to_string(char* buffer, size_t size, const ControlMessage* m)
     TEXT(CV_MSG_COMMAND_STOP, "MSG command stop");
     FORMAT(CV_MSG_COMMAND_SEEK, "MSG command seek [offset=%ld, range=%ld]",
            static_cast<long>(m->position.offset), static_cast<long>(m->position.range));
-    FORMAT(CV_MSG_COMMAND_INPUT_OPEN, "MSG command input open [%s]", str(m->name.name));
+    // Input names may be URLs with a password, which no debug text shows.
+    FORMAT(CV_MSG_COMMAND_INPUT_OPEN, "MSG command input open [%s]", url_hide_password(m->name.name).c_str());
     TEXT(CV_MSG_COMMAND_INPUT_CLOSE, "MSG command input close");
     FORMAT(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, "MSG command input module register [%s]", str(m->name.name));
     FORMAT(CV_MSG_COMMAND_INPUT_MODULE_QUERY, "MSG command input module query [%d]", m->module.id);
@@ -502,7 +504,7 @@ int message_to_string(char* buffer, size_t size, const ControlMessage* m)
     TEXT(CV_MSG_GET_PLAYER_MODE, "MSG get player mode");
     FORMAT(CV_MSG_SET_INPUT_MODULE, "MSG set input module [%d]", m->module.id);
     TEXT(CV_MSG_GET_INPUT_MODULE, "MSG get input module");
-    FORMAT(CV_MSG_SET_INPUT_NAME, "MSG set input name [%s]", str(m->name.name));
+    FORMAT(CV_MSG_SET_INPUT_NAME, "MSG set input name [%s]", url_hide_password(m->name.name).c_str());
     TEXT(CV_MSG_GET_INPUT_NAME, "MSG get input name");
     FORMAT(CV_MSG_SET_INPUT_POSITION_RANGE, "MSG set input position range [%ld]",
            static_cast<long>(m->range.range));
@@ -559,7 +561,7 @@ int message_to_string(char* buffer, size_t size, const ControlMessage* m)
            m->device_info.module_id, m->device_info.index, m->device_info.flags, str((m->device_info.name)),
            str(m->device_info.description));
     FORMAT(CV_MSG_NOTIFY_INPUT_MODULE, "MSG notify input module [%d]", m->module.id);
-    FORMAT(CV_MSG_NOTIFY_INPUT_NAME, "MSG notify input name [%s]", str(m->name.name));
+    FORMAT(CV_MSG_NOTIFY_INPUT_NAME, "MSG notify input name [%s]", url_hide_password(m->name.name).c_str());
     FORMAT(CV_MSG_NOTIFY_OUTPUT_STATE, "MSG notify output state [%s]", open_closed(m->state.state));
     FORMAT(CV_MSG_NOTIFY_OUTPUT_MODULE_INFO,
            "MSG notify output module info [id=%d, nb_devices=%d, name=\"%s\", description=\"%s\"]",

@@ -118,6 +118,19 @@ static unsigned decoder_audio_start(const Decoder* decoder)
     return decoder->input->size == 0 || start < decoder->input->size ? start : 0;
 }
 
+// True when the open input went DECODER_NO_AUDIO_LIMIT bytes past the start
+// of its audio without giving a frame; never while an ID3v2 tag at its start
+// is still being skipped.
+static bool decoder_no_audio_within_limit(const Decoder* decoder)
+{
+    const DecoderWork* work = decoder->internal;
+    if (work->audio_seen || work->bitstream->tag_state != 0)
+        return false;
+    unsigned start = decoder_audio_start(decoder);
+    unsigned position = decoder->input->position;
+    return position > start && position - start >= DECODER_NO_AUDIO_LIMIT;
+}
+
 // Resets everything that carries decoding history from one frame to the next.
 static void decoder_reset_frame_history(Decoder* decoder)
 {
@@ -400,7 +413,8 @@ int decoder_play(Decoder* decoder)
     pcm->bytes_per_sample = 2;
 
     int result = decoder_guarded_frame(decoder, mask);
-    if (result == CV_ERROR_INPUT_END && !decoder->internal->audio_seen) {
+    if ((result == CV_ERROR_INPUT_END && !decoder->internal->audio_seen) ||
+        (result == CV_ERROR_INVALID_FRAME && decoder_no_audio_within_limit(decoder))) {
         module_report_error(&decoder->callbacks, 0, CV_ERROR_UNSUPPORTED_INPUT_TYPE, DECODER_NO_AUDIO_TEXT,
                             nullptr);
         result = CV_ERROR_UNSUPPORTED_INPUT_TYPE;

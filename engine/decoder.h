@@ -407,9 +407,18 @@ int decoder_output_get_caps(Decoder* decoder);
 // OUTPUT_CHANNELS_*, CV_ERROR_INVALID_PARAMETERS for NULL. An input read from
 // its start to its end without a single frame gives
 // CV_ERROR_UNSUPPORTED_INPUT_TYPE, reported through the error callback as
-// DECODER_NO_AUDIO_TEXT, instead of CV_ERROR_INPUT_END.
+// DECODER_NO_AUDIO_TEXT, instead of CV_ERROR_INPUT_END; so does an input
+// (endless ones too, such as /dev/zero) that went DECODER_NO_AUDIO_LIMIT bytes
+// past its start without a frame.
 int decoder_play(Decoder* decoder);
 inline constexpr char DECODER_NO_AUDIO_TEXT[] = "no MPEG audio found";
+// Bytes an input may hold before its first frame, counted after an ID3v2 tag
+// at its start (which is skipped whole, whatever its size). Real files carry
+// at most a few kilobytes of other leading matter (a RIFF header, a stray
+// tag); the largest seen are a second ID3v2 tag or a mis-sized one with a
+// cover picture, a few megabytes. 16 MiB stays well above those and is still
+// searched in well under a second.
+inline constexpr unsigned DECODER_NO_AUDIO_LIMIT = 16u << 20;
 // Updates the stream information, fraction and time code after a written frame.
 int decoder_update_status(Decoder* decoder);
 // Abandons the frame being decoded: jumps back into decoder_play, which returns

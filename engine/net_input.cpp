@@ -11,10 +11,11 @@
 static const char net_agent_name[] = "corvane";
 static const char net_agent_version[] = "0.7a";
 
-// Protocol reports carry source 0; buffer reports the module's id.
+// Protocol reports carry source 0; buffer reports the module's id. A detail
+// that holds a URL (the name, a reply line, a redirect) shows no password.
 static void net_report(NetInput* in, int level, const char* message, const char* detail)
 {
-    module_report_debug(in->callbacks, 0, level, message, detail);
+    module_report_debug(in->callbacks, 0, level, message, detail ? url_hide_password(detail).c_str() : nullptr);
 }
 
 static void net_report_buffer(NetInput* in, const char* message)
@@ -361,7 +362,7 @@ static int ftp_handle_reply(NetInput* in, FtpSession* session, int state, const 
         net_report(in, 1, "logging in as", in->url.user);
         return ftp_send_command(session, "USER", in->url.user, FTP_USER_SENT);
     case FTP_USER_SENT:
-        net_report(in, 2, "sending PASS", in->url.password);
+        net_report(in, 2, "sending PASS", "****");
         return ftp_send_command(session, "PASS", in->url.password, FTP_PASS_SENT);
     case FTP_PASS_SENT:
         return ftp_send_command(session, "TYPE", "I", FTP_TYPE_SENT);

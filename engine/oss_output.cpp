@@ -393,29 +393,31 @@ static int oss_pcm_value(int lv, int b)
 }
 
 // Device actions: reset (also for a new stereo flag or rate), pause (post)
-// and drain (sync). Each one asked for makes the result -1, as the callers
-// expect of an action.
+// and drain (sync). 0, or -1 when the device refused one of them.
 static int oss_device_actions(OssDevice* oss, int flags)
 {
     int result = 0;
     if (flags & (OUTPUT_CONTROL_RESET | OUTPUT_CONTROL_STEREO | OUTPUT_CONTROL_SAMPLE_RATE)) {
-        if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_RESET, nullptr) < 0)
+        if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_RESET, nullptr) < 0) {
             oss_report_errno(oss, 0, "cannot reset device");
-        result = -1;
+            result = -1;
+        }
     }
     if (flags & OUTPUT_CONTROL_PAUSE) {
-        if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_POST, nullptr) < 0)
+        if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_POST, nullptr) < 0) {
             oss_report_errno(oss, 0, "cannot use SNDCTL_DSP_POST ioctl");
-        result = -1;
+            result = -1;
+        }
     }
     if (flags & OUTPUT_CONTROL_DRAIN) {
         // Output still held back for the prefill (a sound shorter than it)
         // would never play: start it, so that the drain plays what is queued.
         if (oss->use_trigger && oss->prefill != -1)
             oss_enable_output(oss);
-        if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_SYNC, nullptr) < 0)
+        if (oss_ioctl(oss->dsp_fd, SNDCTL_DSP_SYNC, nullptr) < 0) {
             oss_report_errno(oss, 0, "cannot reset device");
-        result = -1;
+            result = -1;
+        }
     }
     return result;
 }

@@ -57,6 +57,26 @@ static void alarm_guard_cancel(int timeoutMs)
         alarm(0);
 }
 
+// Reads a complete dotted quad: four decimal numbers of 0 to 255 (one to three
+// digits each) joined by single dots, nothing before or after. True with the
+// four bytes in order.
+static bool socket_read_dotted_quad(const char* host, unsigned char bytes[4])
+{
+    const char* p = host;
+    for (int i = 0; i < 4; i++) {
+        if (i > 0 && *p++ != '.')
+            return false;
+        int value = 0;
+        int digits = 0;
+        for (; *p >= '0' && *p <= '9' && digits < 3; p++, digits++)
+            value = value * 10 + (*p - '0');
+        if (digits == 0 || value > 255)
+            return false;
+        bytes[i] = static_cast<unsigned char>(value);
+    }
+    return *p == '\0';
+}
+
 int socket_resolve_address(const char* host, int port, struct sockaddr_in* out, int timeoutMs)
 {
     if (host == nullptr || host[0] == '\0')
@@ -65,18 +85,13 @@ int socket_resolve_address(const char* host, int port, struct sockaddr_in* out, 
     out->sin_family = AF_INET;
     out->sin_port = htons(static_cast<unsigned short>(port));
 
-    if (host[0] >= '0' && host[0] <= '8') {
-        int a, b, c, d;
-        char s1, s2, s3;
-        if (sscanf(host, "%d%c%d%c%d%c%d", &a, &s1, &b, &s2, &c, &s3, &d) != 7)
-            return CV_ERROR_HOST_UNKNOWN;
-        unsigned char* bytes = reinterpret_cast<unsigned char*>(&out->sin_addr.s_addr);
-        bytes[0] = static_cast<unsigned char>(a & 0xff);
-        bytes[1] = static_cast<unsigned char>(b & 0xff);
-        bytes[2] = static_cast<unsigned char>(c & 0xff);
-        bytes[3] = static_cast<unsigned char>(d & 0xff);
+    if (socket_read_dotted_quad(host, reinterpret_cast<unsigned char*>(&out->sin_addr.s_addr)))
         return 0;
-    }
+    // Digits and dots that make no dotted quad ("300.1.1.1", "1.2.3") name no
+    // host (no top-level domain is numeric), and the lookup would read some of
+    // them as another address ("127.1"): refused without a lookup.
+    if (strspn(host, "0123456789.") == strlen(host))
+        return CV_ERROR_HOST_UNKNOWN;
 
     struct addrinfo hints;
     memset(&hints, 0, sizeof hints);

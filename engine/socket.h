@@ -32,9 +32,10 @@ struct NetSocket {
 int socket_alarm_seconds(int timeoutMs);
 
 // Fills *out (family, port in network order, address) for host and port. A
-// host beginning with '0' to '8' is read as a dotted quad ("%d%c%d%c%d%c%d",
-// any separator, each number reduced to 8 bits) without lookup; other names
-// are looked up under the alarm guard. 0, or CV_ERROR_HOST_UNKNOWN.
+// complete dotted quad (four numbers of 0 to 255 joined by dots) is the
+// address, without lookup; any other text of digits and dots is refused; other
+// names (those beginning with a digit too) are looked up under the alarm
+// guard. 0, or CV_ERROR_HOST_UNKNOWN.
 int socket_resolve_address(const char* host, int port, struct sockaddr_in* out, int timeoutMs);
 
 // Opens a TCP connection; the lookup and the connect each get timeoutMs.

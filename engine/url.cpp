@@ -149,3 +149,22 @@ int url_clear(Url* url)
     url->full = url->user = url->password = url->host = url->path = nullptr;
     return 0;
 }
+
+std::string url_hide_password(const char* text)
+{
+    std::string out = text != nullptr ? text : "";
+    for (size_t from = out.find("://"); from != std::string::npos; from = out.find("://", from)) {
+        size_t start = from + 3;
+        size_t end = out.find('/', start);
+        if (end == std::string::npos)
+            end = out.size();
+        size_t at = out.find('@', start);
+        size_t colon = out.find(':', start);
+        if (at < end && colon < at - 1) {
+            out.replace(colon + 1, at - colon - 1, "****");
+            end = colon + 1 + 4;
+        }
+        from = end;
+    }
+    return out;
+}

@@ -2,6 +2,8 @@
 // host, port and path. Names without a network scheme are file names.
 #pragma once
 
+#include <string>
+
 enum UrlScheme {
     URL_SCHEME_NONE = 0,
     URL_SCHEME_FILE = 1,
@@ -35,3 +37,8 @@ int url_free(Url* url);
 
 // Sets the five strings to NULL without freeing them. 0.
 int url_clear(Url* url);
+
+// The text with the password of every URL in it ("scheme://user:password@host...",
+// the authority ending at the first "/" as url_parse reads it) shown as "****",
+// for debug and error texts. An empty password stays empty; text may be NULL ("").
+std::string url_hide_password(const char* text);

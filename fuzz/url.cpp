@@ -1,5 +1,7 @@
 // Parses arbitrary text as an input name and checks what a successful parse
 // promises: every network URL names a host and a path that begins with "/".
+// The text shown in reports (url_hide_password) parses to the same scheme,
+// user, host and port, with the password kept or shown as "****".
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +9,11 @@
 #include <string>
 
 #include "url.h"
+
+static bool same(const char* a, const char* b)
+{
+    return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         if (url.scheme == URL_SCHEME_FTP && (url.user == nullptr || url.password == nullptr))
             abort();
+        std::string shown = url_hide_password(url.full);
+        Url again;
+        if (url_parse(&again, shown.c_str()) != 0 || again.scheme != url.scheme || !same(again.user, url.user) ||
+            !same(again.host, url.host) || (url.scheme != URL_SCHEME_FILE && again.port != url.port) ||
+            !(same(again.password, url.password) || same(again.password, "****")))
+            abort();
+        url_free(&again);
     }
     url_free(&url);
     url_parse(&url, text.c_str());

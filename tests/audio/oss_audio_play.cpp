@@ -9,6 +9,10 @@
 //     forks the engine, opens OUTPUT ("" for the default sound device) and
 //     INPUT, plays to the end (the output drains and closes there) and exits
 //     the engine; prints every notification.
+//   oss_audio_play controls INPUT
+//     forks the engine, plays INPUT on the default sound device and, once
+//     the first frames are out, sends the commands that act on the device
+//     (SET_OUTPUT_CHANNELS, OUTPUT_RESET, OUTPUT_DRAIN); each must be ACKed.
 //
 // Exit status 0 on success, 1 on a failure (printed on standard error).
 #include <linux/soundcard.h>
@@ -154,29 +158,56 @@ int receive_until(ControlChannel* channel, Done done)
     }
 }
 
-int play_engine(const char* input, const char* output)
+// Sends a command and waits for its ACK: 0, or 1 on a NACK or a lost engine.
+template <typename... Args>
+int command(ControlChannel* channel, int code, Args... args)
+{
+    control_message_send(channel, code, args...);
+    return receive_until(channel, [code](const ControlMessage& m) {
+        return m.code == CV_MSG_NOTIFY_ACK && m.ack.command == code;
+    });
+}
+
+// Ends the engine with EXIT and frees the channel; returns failed.
+int close_engine(ControlChannel* channel, int failed)
+{
+    control_message_send(channel, CV_MSG_COMMAND_EXIT);
+    receive_until(channel, [](const ControlMessage& m) { return m.code == CV_MSG_NOTIFY_EXITED; });
+    int status = 0;
+    waitpid(channel->pid, &status, 0);
+    control_destroy(channel);
+    return failed;
+}
+
+// Forks the engine and opens `output` and `input` in it. The channel, or NULL
+// (after a message on standard error) when that fails.
+ControlChannel* open_engine(const char* input, const char* output)
 {
     ControlChannel* channel = nullptr;
     if (control_create(&channel) != 0) {
         fprintf(stderr, "oss_audio_play: no engine\n");
-        return 1;
+        return nullptr;
     }
-    auto acked = [](int command) {
-        return [command](const ControlMessage& m) { return m.code == CV_MSG_NOTIFY_ACK && m.ack.command == command; };
-    };
     int failed = receive_until(channel, [](const ControlMessage& m) { return m.code == CV_MSG_NOTIFY_READY; });
     if (!failed) {
         control_message_send(channel, CV_MSG_SET_DEBUG_LEVEL, 1);
-        control_message_send(channel, CV_MSG_SET_PLAYER_MODE, 0x4);
-        control_message_send(channel, CV_MSG_COMMAND_OUTPUT_OPEN, output);
-        failed = receive_until(channel, acked(CV_MSG_COMMAND_OUTPUT_OPEN));
+        failed = command(channel, CV_MSG_COMMAND_OUTPUT_OPEN, output) || command(channel, CV_MSG_COMMAND_INPUT_OPEN, input);
     }
-    if (!failed) {
-        control_message_send(channel, CV_MSG_COMMAND_INPUT_OPEN, input);
-        failed = receive_until(channel, acked(CV_MSG_COMMAND_INPUT_OPEN));
+    if (failed) {
+        close_engine(channel, failed);
+        return nullptr;
     }
+    return channel;
+}
+
+int play_engine(const char* input, const char* output)
+{
+    ControlChannel* channel = open_engine(input, output);
+    if (!channel)
+        return 1;
+    // Mode 0x4: at the end the output drains and closes (OUTPUT_STATE 1).
+    int failed = command(channel, CV_MSG_SET_PLAYER_MODE, 0x4);
     if (!failed) {
-        // Mode 0x4: at the end the output drains and closes (OUTPUT_STATE 1).
         control_message_send(channel, CV_MSG_COMMAND_PLAY);
         bool ended = false;
         failed = receive_until(channel, [&ended](const ControlMessage& m) {
@@ -185,12 +216,22 @@ int play_engine(const char* input, const char* output)
             return ended && m.code == CV_MSG_NOTIFY_OUTPUT_STATE && m.state.state == 1;
         });
     }
-    control_message_send(channel, CV_MSG_COMMAND_EXIT);
-    receive_until(channel, [](const ControlMessage& m) { return m.code == CV_MSG_NOTIFY_EXITED; });
-    int status = 0;
-    waitpid(channel->pid, &status, 0);
-    control_destroy(channel);
-    return failed;
+    return close_engine(channel, failed);
+}
+
+int play_controls(const char* input)
+{
+    ControlChannel* channel = open_engine(input, "");
+    if (!channel)
+        return 1;
+    control_message_send(channel, CV_MSG_COMMAND_PLAY);
+    int frames = 0;
+    int failed = receive_until(channel, [&frames](const ControlMessage& m) {
+        return m.code == CV_MSG_NOTIFY_INPUT_POSITION && ++frames == 20;
+    });
+    failed = failed || command(channel, CV_MSG_SET_OUTPUT_CHANNELS, 1) ||
+             command(channel, CV_MSG_COMMAND_OUTPUT_RESET) || command(channel, CV_MSG_COMMAND_OUTPUT_DRAIN);
+    return close_engine(channel, failed);
 }
 
 }  // namespace
@@ -204,6 +245,8 @@ int main(int argc, char** argv)
         return play_module(atof(argv[2]));
     if (argc == 4 && strcmp(argv[1], "engine") == 0)
         return play_engine(argv[2], argv[3]);
-    fprintf(stderr, "usage: oss_audio_play module SECONDS | engine INPUT OUTPUT\n");
+    if (argc == 3 && strcmp(argv[1], "controls") == 0)
+        return play_controls(argv[2]);
+    fprintf(stderr, "usage: oss_audio_play module SECONDS | engine INPUT OUTPUT | controls INPUT\n");
     return 2;
 }

@@ -58,6 +58,17 @@ void expect_played(const std::vector<int16_t>& played, const std::vector<int16_t
     EXPECT_EQ(mismatches, 0u) << "first difference at sample " << first_mismatch << " of " << frames * 2;
 }
 
+// Encodes `seconds` of two tones as a Layer III stream at `mp3`; false when
+// sox or lame are missing.
+bool make_stream(const std::string& mp3, double seconds)
+{
+    std::string wav = mp3 + ".wav";
+    std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav + " synth " + std::to_string(seconds) +
+                       " sine 440 sine 1000 gain -6 >/dev/null 2>&1" + " && lame --quiet -b 128 " + wav + " " + mp3 +
+                       " >/dev/null 2>&1";
+    return system(make.c_str()) == 0;
+}
+
 class OssAudio : public ::testing::Test {
 protected:
     void SetUp() override
@@ -121,11 +132,8 @@ TEST_F(OssAudio, ASoundShorterThanThePrefillIsPlayed)
 TEST_F(OssAudio, EnginePlaysAnMpegStreamToTheDefaultDevice)
 {
     std::string dir = server.folder();
-    std::string wav = dir + "/tone.wav";
     std::string mp3 = dir + "/tone.mp3";
-    std::string make = "sox -n -r 44100 -c 2 -b 16 " + wav + " synth 2 sine 440 sine 1000 gain -6 >/dev/null 2>&1" +
-                       " && lame --quiet -b 128 " + wav + " " + mp3 + " >/dev/null 2>&1";
-    if (system(make.c_str()) != 0)
+    if (!make_stream(mp3, 2))
         GTEST_SKIP() << "sox and lame are needed to make the stream";
 
     std::string reference_out = dir + "/decode.out";
@@ -146,6 +154,22 @@ TEST_F(OssAudio, EnginePlaysAnMpegStreamToTheDefaultDevice)
     ASSERT_EQ(status, 0) << out;
     std::cout << lines_with(out, "MSG notify output") << lines_with(out, "MSG notify debug");
     expect_played(played, decoded);
+}
+
+// The commands that act on the device while a stream plays through the
+// server (the channel buttons, reset, drain) are acknowledged: the device
+// took them.
+TEST_F(OssAudio, DeviceCommandsWhilePlayingAreAcknowledged)
+{
+    std::string mp3 = server.folder() + "/tone.mp3";
+    if (!make_stream(mp3, 3))
+        GTEST_SKIP() << "sox and lame are needed to make the stream";
+    int status = 0;
+    std::string out = play({"controls", mp3}, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(lines_with(out, "MSG notify nack"), "");
+    for (const char* command : {"CV_MSG_SET_OUTPUT_CHANNELS", "CV_MSG_COMMAND_OUTPUT_RESET", "CV_MSG_COMMAND_OUTPUT_DRAIN"})
+        EXPECT_NE(out.find(std::string("MSG notify ack [") + command + "]"), std::string::npos) << command << "\n" << out;
 }
 
 }  // namespace

@@ -294,6 +294,42 @@ TEST_F(EngineProcessTest, BadInputsGiveErrorsNotCrashes)
     EXPECT_EQ(exit_engine(), 0);
 }
 
+// An endless input that never holds a frame gives up after DECODER_NO_AUDIO_LIMIT
+// bytes with the error and stops, instead of playing "00:00" for ever; junk
+// before the audio that stays below that bound is passed over.
+TEST_F(EngineProcessTest, EndlessInputWithoutAudioStopsWithAnError)
+{
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("out.pcm").c_str());
+    EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, "/dev/zero").back().message.code, CV_MSG_NOTIFY_ACK);
+    command(CV_MSG_COMMAND_PLAY);
+    std::vector<Note> notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE, 60000);
+    ASSERT_FALSE(notes.empty()) << "playing /dev/zero did not stop";
+    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_STOPPED);
+    std::vector<Note> errors = only(notes, CV_MSG_NOTIFY_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message.error.code, CV_ERROR_UNSUPPORTED_INPUT_TYPE);
+    EXPECT_EQ(errors[0].text1, "no MPEG audio found");
+    EXPECT_TRUE(reader->drain(300).empty()) << "the engine goes on after it stopped";
+
+    std::string mp3 = fixture(1.0);
+    if (mp3.empty())
+        GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
+    std::vector<unsigned char> bytes(DECODER_NO_AUDIO_LIMIT - 65536, 0);
+    std::vector<unsigned char> audio = read_file(mp3);
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    std::string junk = dir.path("junk.mp3");
+    ASSERT_TRUE(write_file(junk, bytes));
+    command(CV_MSG_COMMAND_OUTPUT_OPEN, dir.path("junk.pcm").c_str());
+    EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, junk.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+    command(CV_MSG_COMMAND_PLAY);
+    notes = reader->until(CV_MSG_NOTIFY_PLAYER_STATE, 60000);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().message.state.state, PLAYER_STATE_EOF);
+    EXPECT_TRUE(only(notes, CV_MSG_NOTIFY_ERROR).empty());
+    EXPECT_EQ(exit_engine(), 0);
+    EXPECT_TRUE(read_file(dir.path("junk.pcm")) == decode_in_process(mp3)) << "the audio after the junk was not played whole";
+}
+
 TEST_F(EngineProcessTest, PluginsLoadThroughTheRegisterCommands)
 {
     EXPECT_EQ(command(CV_MSG_COMMAND_INPUT_MODULE_REGISTER, "/no/such/library.so").back().message.nack.code,

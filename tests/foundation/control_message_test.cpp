@@ -262,6 +262,29 @@ TEST(ControlMessage, DebugTextOfOddValues)
     EXPECT_STREQ(small, "MSG not");
 }
 
+// Input names are shown without their password; other names as they are.
+TEST(ControlMessage, DebugTextHidesPasswordsOfInputNames)
+{
+    const struct {
+        int code;
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {CV_MSG_COMMAND_INPUT_OPEN, "ftp://joe:secret@h/a.mp3", "MSG command input open [ftp://joe:****@h/a.mp3]"},
+        {CV_MSG_SET_INPUT_NAME, "http://joe:secret@h/", "MSG set input name [http://joe:****@h/]"},
+        {CV_MSG_NOTIFY_INPUT_NAME, "http://joe:secret@h", "MSG notify input name [http://joe:****@h]"},
+        {CV_MSG_NOTIFY_INPUT_NAME, "/music/a:b@c.mp3", "MSG notify input name [/music/a:b@c.mp3]"},
+    };
+    for (const auto& c : cases) {
+        ControlMessage m{};
+        m.code = c.code;
+        m.name.name = c.name;
+        char text[256];
+        message_to_string(text, sizeof text, &m);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 TEST(ControlMessage, MalformedBodiesAreRefused)
 {
     struct Case { const char* what; Bytes bytes; int result; };

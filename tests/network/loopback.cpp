@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,4 +359,77 @@ std::vector<std::string> FtpServer::commands() const
     }
     fclose(f);
     return lines;
+}
+
+namespace {
+
+bool write_text(const char* path, const std::string& text)
+{
+    int fd = open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return written;
+}
+
+std::string read_text(const char* path)
+{
+    std::string text;
+    FILE* f = fopen(path, "r");
+    if (f == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+}  // namespace
+
+PrivateHosts::PrivateHosts(const std::string& entries)
+{
+    std::string hosts = read_text("/etc/hosts") + "\n" + entries + "\n";
+    char pattern[] = "/tmp/ostrel-hosts-XXXXXX";
+    int fd = mkstemp(pattern);
+    if (fd < 0 || write(fd, hosts.data(), hosts.size()) != static_cast<ssize_t>(hosts.size())) {
+        why_ = std::string("cannot write a hosts file: ") + strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    close(fd);
+    copy_ = pattern;
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0 ? unshare(CLONE_NEWNS) != 0 : unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        why_ = std::string("no mount namespace of its own: ") + strerror(errno);
+        return;
+    }
+    if (uid != 0 && !(write_text("/proc/self/setgroups", "deny") &&
+                      write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+                      write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))) {
+        why_ = std::string("cannot map the user into its namespace: ") + strerror(errno);
+        return;
+    }
+    // Nothing mounted from here on may reach the machine's namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(copy_.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+        why_ = std::string("cannot mount a hosts file: ") + strerror(errno);
+        return;
+    }
+    mounted_ = true;
+    ok_ = read_text("/etc/hosts") == hosts;
+    if (!ok_)
+        why_ = "the mounted hosts file does not read back";
+}
+
+PrivateHosts::~PrivateHosts()
+{
+    if (mounted_)
+        umount2("/etc/hosts", MNT_DETACH);
+    if (!copy_.empty())
+        unlink(copy_.c_str());
 }

@@ -126,3 +126,23 @@ private:
     std::string log_;
     std::string why_;
 };
+
+// /etc/hosts as this process and its children see it, with `entries` added
+// ("127.0.0.1 name" lines), for the life of the object: the process moves to a
+// mount namespace of its own (as root; otherwise inside a user namespace) and
+// a copy of the file is mounted over it. The process must have no other
+// thread yet. The machine's own file is never touched.
+class PrivateHosts {
+public:
+    explicit PrivateHosts(const std::string& entries);
+    ~PrivateHosts();
+    // False with why() filled when the namespace or the mount could not be made.
+    bool ok() const { return ok_; }
+    const std::string& why() const { return why_; }
+
+private:
+    bool ok_ = false;
+    bool mounted_ = false;
+    std::string why_;
+    std::string copy_;
+};

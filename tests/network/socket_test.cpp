@@ -40,9 +40,12 @@ TEST(SocketResolve, DottedQuadsAndNames)
         int result;
         const char* address;
     } cases[] = {
-        {"10.1.2.3", 0, "10.1.2.3"}, {"1-2-3-4", 0, "1.2.3.4"},   {"300.1.1.1", 0, "44.1.1.1"},
-        {"1.2.3", -208, nullptr},    {"", -208, nullptr},         {nullptr, -208, nullptr},
-        {"localhost", 0, "127.0.0.1"}, {"9.1.2.3", 0, "9.1.2.3"},
+        {"10.1.2.3", 0, "10.1.2.3"},   {"9.1.2.3", 0, "9.1.2.3"},     {"255.255.255.255", 0, "255.255.255.255"},
+        {"010.001.2.3", 0, "10.1.2.3"}, {"0.0.0.0", 0, "0.0.0.0"},     {"localhost", 0, "127.0.0.1"},
+        // Digits and dots that make no dotted quad are no host (nor another one).
+        {"300.1.1.1", -208, nullptr},  {"1.2.3", -208, nullptr},      {"127.1", -208, nullptr},
+        {"1.2.3.4.5", -208, nullptr},  {"1..2.3", -208, nullptr},     {"1.2.3.", -208, nullptr},
+        {"0010.1.2.3", -208, nullptr}, {"", -208, nullptr},           {nullptr, -208, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host != nullptr ? c.host : "NULL");

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -185,6 +186,47 @@ TEST_F(StreamPlay, UdpDatagramsSoundLikeTheirFile)
     EXPECT_GE(got.size() + (16384 / 417 + 1) * 4608, want.size());
     ASSERT_LE(got.size(), want.size());
     EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << "the UDP stream decodes differently";
+}
+
+// A host whose name begins with a digit is looked up like any other name (here
+// in a hosts file of the test's own) and plays; digits and dots that make no
+// dotted quad name no host and are refused, not taken for another address.
+TEST_F(StreamPlay, HostNamesBeginningWithADigitAreLookedUp)
+{
+    PrivateHosts hosts("127.0.0.1 4test.example 163.test");
+    if (!hosts.ok()) {
+        const char* ci = getenv("CI");
+        if (ci != nullptr && *ci != '\0')
+            FAIL() << hosts.why();
+        GTEST_SKIP() << hosts.why();
+    }
+    std::string head = http_head("HTTP/1.0 200 OK", {"Content-Length: " + std::to_string(mp3.size())});
+    for (const char* host : {"4test.example", "163.test"}) {
+        SCOPED_TRACE(host);
+        std::unique_ptr<ScriptedServer> server;
+        auto start = [&] {
+            server.reset(new ScriptedServer({{{head + std::string(mp3.begin(), mp3.end())}}}));
+            return "http://" + std::string(host) + ":" + std::to_string(server->port()) + "/tone.mp3";
+        };
+        std::vector<unsigned char> wav = play_to_wav(dir, start, std::string(host) + ".wav", true);
+        EXPECT_TRUE(pcm(wav) == pcm(fromFile)) << "the stream from " << host << " decodes differently from its file";
+    }
+
+    ControlChannel* channel = nullptr;
+    ASSERT_EQ(control_create(&channel), 0);
+    NoteReader reader(channel);
+    Note note;
+    EXPECT_TRUE(reader.next(&note));
+    control_message_send(channel, CV_MSG_COMMAND_INPUT_OPEN, "http://300.1.1.1:8000/tone.mp3");
+    std::vector<Note> notes = reader.until_reply(CV_MSG_COMMAND_INPUT_OPEN, 30000);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
+    EXPECT_EQ(notes.back().message.nack.code, CV_ERROR_HOST_UNKNOWN);
+    control_message_send(channel, CV_MSG_COMMAND_EXIT);
+    reader.until(CV_MSG_NOTIFY_EXITED);
+    waitpid(channel->pid, nullptr, 0);
+    channel->pid = 0;
+    control_destroy(channel);
 }
 
 }  // namespace

@@ -88,4 +88,28 @@ TEST(UrlParse, ParsesAgainAfterFree)
     url_free(&url);
 }
 
+// Texts for debug reports: the password that url_parse would find is hidden,
+// the rest of the text stays as it was.
+TEST(UrlHidePassword, Table)
+{
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"http://joe:secret@example-host:81/x", "http://joe:****@example-host:81/x"},
+        {"ftp://joe:s:e@c@example-host/a", "ftp://joe:****@c@example-host/a"},
+        {"Location: http://a:b@h/x and ftp://c:d@h", "Location: http://a:****@h/x and ftp://c:****@h"},
+        {"ftp://joe@example-host/a", "ftp://joe@example-host/a"},
+        {"ftp://joe:@example-host/a", "ftp://joe:@example-host/a"},
+        {"http://example-host:80/a:b@c.mp3", "http://example-host:80/a:b@c.mp3"},
+        {"http://example-host:80", "http://example-host:80"},
+        {"/music/a:b@c.mp3", "/music/a:b@c.mp3"},
+        {"://:x@", "://:****@"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(url_hide_password(c.text), c.shown) << c.text;
+    EXPECT_EQ(url_hide_password(nullptr), "");
+}
+
 }  // namespace

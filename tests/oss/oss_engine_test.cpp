@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "fake_oss.h"
 #include "forked_engine.h"
+#include "decoder.h"
 #include "player.h"
 
 namespace {
@@ -127,6 +128,22 @@ TEST_F(OssEngine, AStuckDeviceStopsPlayingWithAnError)
     ASSERT_EQ(only(notes, CV_MSG_NOTIFY_ERROR).size(), 1u);
     EXPECT_EQ(only(notes, CV_MSG_NOTIFY_ERROR)[0].message.error.code, CV_ERROR_WRITE_FAILED);
     EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_PING, 1)), (std::vector<int>{CV_MSG_NOTIFY_PONG, CV_MSG_NOTIFY_ACK}));
+}
+
+// Commands that act on the device are ACKed when the device does what they
+// ask and NACKed when it refuses.
+TEST_F(OssEngine, DeviceCommandsAnswerWhatTheDeviceDid)
+{
+    fake_oss_add("/dev/dsp");
+    fake_oss_fail_ioctl(SNDCTL_DSP_SYNC, EIO);
+    start();
+    ASSERT_EQ(command(CV_MSG_COMMAND_OUTPUT_OPEN, "").back().message.code, CV_MSG_NOTIFY_ACK);
+    EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_OUTPUT_RESET)), std::vector<int>{CV_MSG_NOTIFY_ACK});
+    EXPECT_EQ(codes_of(command(CV_MSG_SET_OUTPUT_CHANNELS, OUTPUT_CHANNELS_LEFT)), std::vector<int>{CV_MSG_NOTIFY_ACK});
+    std::vector<Note> notes = command(CV_MSG_COMMAND_OUTPUT_DRAIN);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
+    EXPECT_EQ(notes.back().message.nack.code, -1);
 }
 
 }  // namespace

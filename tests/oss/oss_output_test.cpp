@@ -396,7 +396,7 @@ TEST_F(OssOutput, NoTriggerCapability)
     add_card();
     fake_oss()->caps = 0;
     ASSERT_EQ(open(), 0);
-    ASSERT_EQ(set(0x7, {2, 44100, 1, 0, 0, 0, 0}), -1);
+    ASSERT_EQ(set(0x7, {2, 44100, 1, 0, 0, 0, 0}), 0);
     std::vector<unsigned char> frame(4608, 1);
     for (int i = 0; i < 6; i++)
         ASSERT_EQ(oss_output_write(device, frame.data(), 4608, 2, 1, 44100), 0);
@@ -458,7 +458,7 @@ TEST_F(OssOutput, DrainStartsASoundShorterThanThePrefill)
     oss_output_write(device, frame.data(), 4608, 2, 1, 44100);
     EXPECT_EQ(fake_oss()->trigger, ~PCM_ENABLE_OUTPUT);
     fake_oss()->log.clear();
-    EXPECT_EQ(oss_output_set_control(device, nullptr, 0x1000), -1);
+    EXPECT_EQ(oss_output_set_control(device, nullptr, 0x1000), 0);
     EXPECT_EQ(fake_oss()->log, (std::vector<std::string>{
                                    ioctl_line("/dev/dsp", "SNDCTL_DSP_SETTRIGGER", PCM_ENABLE_OUTPUT),
                                    "ioctl /dev/dsp SNDCTL_DSP_SYNC",
@@ -624,14 +624,14 @@ TEST_F(OssOutput, SetControlActionsAndFormat)
         std::vector<std::string> log;
         std::vector<std::string> reports;
     } cases[] = {
-        {"reset alone is -1 even when it works", 0x200, {}, 0, -1, {"ioctl /dev/dsp SNDCTL_DSP_RESET"}, {}},
+        {"reset", 0x200, {}, 0, 0, {"ioctl /dev/dsp SNDCTL_DSP_RESET"}, {}},
         {"reset failing", 0x200, {}, SNDCTL_DSP_RESET, -1, {"ioctl /dev/dsp SNDCTL_DSP_RESET"},
          {"0 cannot reset device (EIO)"}},
-        {"pause", 0x400, {}, 0, -1, {"ioctl /dev/dsp SNDCTL_DSP_POST"}, {}},
+        {"pause", 0x400, {}, 0, 0, {"ioctl /dev/dsp SNDCTL_DSP_POST"}, {}},
         {"pause failing", 0x400, {}, SNDCTL_DSP_POST, -1, {"ioctl /dev/dsp SNDCTL_DSP_POST"},
          {"0 cannot use SNDCTL_DSP_POST ioctl (EIO)"}},
         // Output not started yet: the drain starts it first.
-        {"drain", 0x1000, {}, 0, -1,
+        {"drain", 0x1000, {}, 0, 0,
          {ioctl_line("/dev/dsp", "SNDCTL_DSP_SETTRIGGER", PCM_ENABLE_OUTPUT), "ioctl /dev/dsp SNDCTL_DSP_SYNC"}, {}},
         {"drain failing", 0x1000, {}, SNDCTL_DSP_SYNC, -1,
          {ioctl_line("/dev/dsp", "SNDCTL_DSP_SETTRIGGER", PCM_ENABLE_OUTPUT), "ioctl /dev/dsp SNDCTL_DSP_SYNC"},
@@ -645,7 +645,7 @@ TEST_F(OssOutput, SetControlActionsAndFormat)
          {ioctl_line("/dev/dsp", "SNDCTL_DSP_SETFMT", AFMT_S16_LE)},
          {"1 using 16 bits signed format", "0 cannot set sample size (EIO)"}},
         {"a sample size the device is not asked for", 0x1, {3, 0, 0, 0, 0, 0, 0}, 0, -1, {}, {}},
-        {"the first frame's format", 0x7, {2, 44100, 1, 0, 0, 0, 0}, 0, -1,
+        {"the first frame's format", 0x7, {2, 44100, 1, 0, 0, 0, 0}, 0, 0,
          {"ioctl /dev/dsp SNDCTL_DSP_RESET", ioctl_line("/dev/dsp", "SNDCTL_DSP_SETFMT", AFMT_S16_LE),
           ioctl_line("/dev/dsp", "SNDCTL_DSP_STEREO", 1), ioctl_line("/dev/dsp", "SNDCTL_DSP_SPEED", 44100)},
          {"1 using 16 bits signed format"}},
