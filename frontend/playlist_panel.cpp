@@ -208,7 +208,7 @@ void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
 }
 
 void PlaylistPanel::RefuseLongLocation(const MyString& location) {
-    std::string text = "CORVANE error: Cannot Open Input(the name is too long to open)\n" + ShownPath(location.Text());
+    std::string text = "CORVANE error: Cannot Open Input(the name is too long to open): " + ShownPath(location.Text());
     ShowMessage("Ostrel Error", text.c_str());
     // As after an open the engine refused: no input, stopped.
     pendingInputName = "";
