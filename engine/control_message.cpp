@@ -631,3 +631,16 @@ void message_fill(ControlMessage* message, int code, const intptr_t* given)
         }
     }
 }
+
+void message_fill_args(ControlMessage* message, int code, va_list args)
+{
+    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {};
+    const char* format = message_format(code);
+    for (int i = 0; format[i]; i++) {
+        if (format[i] == 'c')
+            values[i] = reinterpret_cast<intptr_t>(va_arg(args, const char*));
+        else
+            values[i] = va_arg(args, int);
+    }
+    message_fill(message, code, values);
+}

@@ -9,6 +9,7 @@
 // 'c' a 2-byte count n then n bytes (the characters and their NUL).
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -202,6 +203,11 @@ const char* message_format(int code);
 // intptr_t; SET_OUTPUT_VOLUME and NOTIFY_OUTPUT_VOLUME take balance, level,
 // master). The strings are not copied.
 void message_fill(ControlMessage* message, int code, const intptr_t* values);
+
+// message_fill from the arguments of a variadic call (field order of the
+// code; integers as int, strings as const char*), as control_message_send
+// takes them.
+void message_fill_args(ControlMessage* message, int code, va_list args);
 
 // Writes the one-line debug text of `message` ("MSG command play", ...) into
 // buffer, cut to `size` bytes with its NUL. Returns the length of the full text.

@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control.drv/control_pipe.h"
+#include "control_message.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "help.h"
 #include "images.h"
@@ -256,5 +257,5 @@ void ConsoleWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
 void ConsoleWindow::DebugLevelCallback(Widget, XtPointer client, XtPointer) {
     int level = (int)(intptr_t)client;
     consoleDebugLevel = level;
-    if (engineChannel != nullptr) control_message_send(engineChannel, CV_MSG_SET_DEBUG_LEVEL, level);
+    SendToEngine(CV_MSG_SET_DEBUG_LEVEL, level);
 }

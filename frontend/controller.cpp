@@ -10,9 +10,11 @@
 #include "control_message.h"
 #include "dialogs.h"
 #include "driver_panel.h"
+#include "engine_link.h"
 #include "errors.h"
 #include "globals.h"
 #include "led_panel.h"
+#include "player.h"
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "startup.h"
@@ -37,11 +39,11 @@ void ErrorBox(const char* text) {
 
 void OnReady() {
     guiPlayerState = GUI_STOPPED;
-    control_message_send(engineChannel, CV_MSG_COMMAND_OUTPUT_OPEN, "");
+    SendToEngine(CV_MSG_COMMAND_OUTPUT_OPEN, "");
     RestoreOutputSettings();
-    control_message_send(engineChannel, CV_MSG_GET_OUTPUT_VOLUME);
+    SendToEngine(CV_MSG_GET_OUTPUT_VOLUME);
     if (!pendingInputName.IsEmpty())
-        control_message_send(engineChannel, CV_MSG_COMMAND_INPUT_OPEN, pendingInputName.Text());
+        SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, pendingInputName.Text());
 }
 
 void OnNack(const ControlMessage& m) {
@@ -69,27 +71,27 @@ void AdvanceAtEnd() {
     if (trackPanel->dragState != 0) return;
     playlistPanel->Next();
     if (!(currentOptions & OPTION_AUTO_PLAY) && guiPlayerState == GUI_PLAYING)
-        control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+        SendToEngine(CV_MSG_COMMAND_PLAY);
 }
 
 void OnPlayerState(int state) {
     switch (state) {
-    case 1:  // playing
+    case PLAYER_STATE_PLAYING:
         guiPlayerState = GUI_PLAYING;
         ledPanel->SetState(LED_PLAYING);
         break;
-    case 2:  // paused
+    case PLAYER_STATE_PAUSED:
         guiPlayerState = GUI_PAUSED;
         ledPanel->SetState(LED_PAUSED);
         break;
-    case 0:  // stopped
+    case PLAYER_STATE_STOPPED:
         guiPlayerState = GUI_STOPPED;
         trackPanel->SetPosition(0, 100);
         memset(shownTimeCode, 0, sizeof shownTimeCode);
         ShowTime();
         ledPanel->SetState(LED_STOPPED);
         break;
-    case 3:  // the input ended while playing
+    case PLAYER_STATE_EOF:
         AdvanceAtEnd();
         break;
     default:
@@ -118,7 +120,7 @@ void Dispatch(const ControlMessage& m) {
     case CV_MSG_NOTIFY_INPUT_STATE:
         if (m.state.state == 0) {
             guiInputState = GUI_INPUT_OPEN;
-            if (currentOptions & OPTION_AUTO_PLAY) control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+            if (currentOptions & OPTION_AUTO_PLAY) SendToEngine(CV_MSG_COMMAND_PLAY);
         } else {
             guiInputState = GUI_INPUT_CLOSED;
         }
@@ -165,9 +167,16 @@ void Dispatch(const ControlMessage& m) {
     }
 }
 
+// A window-manager close of the engine-death box answers it as OK does.
+void EngineDeathBoxClosed(Widget, XtPointer, XtPointer) {
+    ExitOnEngineDeath(nullptr, nullptr);
+}
+
 void EngineDied() {
-    new MessageDialog(topLevel, "Ostrel Error", "CORVANE: decoder process exited. Exiting.", 0, false,
-                      ExitOnEngineDeath, nullptr, nullptr);
+    EngineLinkDied();
+    MessageDialog* box = new MessageDialog(topLevel, "Ostrel Error", "CORVANE: decoder process exited. Exiting.", 0,
+                                           false, ExitOnEngineDeath, nullptr, nullptr);
+    OnWindowManagerClose(XtParent(box->dialog), EngineDeathBoxClosed, nullptr);
     if (engineInputId != 0) {
         XtRemoveInput(engineInputId);
         engineInputId = 0;
@@ -177,7 +186,8 @@ void EngineDied() {
 }  // namespace
 
 int playerModeFromOptions(int options) {
-    return ((options & OPTION_CLOSE_ON_PAUSE) ? 2 : 0) + ((options & OPTION_CLOSE_ON_STOP) ? 1 : 0);
+    return ((options & OPTION_CLOSE_ON_PAUSE) ? PLAYER_MODE_CLOSE_ON_PAUSE : 0) |
+           ((options & OPTION_CLOSE_ON_STOP) ? PLAYER_MODE_CLOSE_ON_STOP : 0);
 }
 
 void message_wait(XtPointer, int*, XtInputId*) {
@@ -197,13 +207,7 @@ void message_wait(XtPointer, int*, XtInputId*) {
             return;
         } else {
             receiveErrorShown = false;
-            if (debugMessages) {
-                char text[1024];
-                message_to_string(text, sizeof text, &m);
-                size_t n = strlen(text);
-                if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
-                ConsolePrint(0, 0, text);
-            }
+            if (debugMessages) TraceEngineMessage(m);
             Dispatch(m);
         }
         if (engineInputId == 0) return;
@@ -217,18 +221,18 @@ void RestoreOutputSettings() {
     if (options & OPTION_SAVE_VOLUME) {
         int master, level;
         preferences->GetVolumes(&master, &level);
-        control_message_send(engineChannel, CV_MSG_SET_OUTPUT_VOLUME, driverPanel->balance, level, master);
+        SendToEngine(CV_MSG_SET_OUTPUT_VOLUME, driverPanel->balance, level, master);
         driverPanel->SetMaster(master);
         driverPanel->SetLevel(level);
     }
     if (options != 0) {
         int ports = preferences->GetOutput();
-        control_message_send(engineChannel, CV_MSG_SET_OUTPUT_PORTS, ports);
+        SendToEngine(CV_MSG_SET_OUTPUT_PORTS, ports);
         driverPanel->SetPorts(ports);
     }
 }
 
 void SendPlayerMode() {
     currentOptions = preferences->GetOptions();
-    control_message_send(engineChannel, CV_MSG_SET_PLAYER_MODE, playerModeFromOptions(currentOptions));
+    SendToEngine(CV_MSG_SET_PLAYER_MODE, playerModeFromOptions(currentOptions));
 }

@@ -45,14 +45,6 @@ char* StringText(XmString s) {
     return text;
 }
 
-// Calls `fn` with `client` when the window manager asks to close `shell`,
-// which then does nothing else of its own.
-void OnWindowManagerClose(Widget shell, XtCallbackProc fn, XtPointer client) {
-    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    Atom deleteWindow = XmInternAtom(XtDisplay(shell), Text("WM_DELETE_WINDOW"), False);
-    XmAddWMProtocolCallback(shell, deleteWindow, fn, client);
-}
-
 XtPointer HelpIdPointer(int helpId) {
     return reinterpret_cast<XtPointer>(static_cast<intptr_t>(helpId));
 }
@@ -124,6 +116,12 @@ void SelectionShow(Widget dialog) {
 }
 
 }  // namespace
+
+void OnWindowManagerClose(Widget shell, XtCallbackProc fn, XtPointer client) {
+    XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+    Atom deleteWindow = XmInternAtom(XtDisplay(shell), Text("WM_DELETE_WINDOW"), False);
+    XmAddWMProtocolCallback(shell, deleteWindow, fn, client);
+}
 
 void DropTrailingSlash(char* path) {
     size_t length = std::strlen(path);

@@ -115,6 +115,11 @@ public:
     int helpId;
 };
 
+// Calls `fn` with `client` when the window manager asks to close `shell`,
+// which then does nothing else of its own. Several may be added; they run in
+// the order added.
+void OnWindowManagerClose(Widget shell, XtCallbackProc fn, XtPointer client);
+
 // A box on topLevel with OK only, no help, no functions: the common error or
 // notice. Without a toolkit (topLevel NULL) the text goes to standard error.
 void ShowMessage(const char* title, const char* message);

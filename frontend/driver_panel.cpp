@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control.drv/control_pipe.h"
 #include "control_message.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "images.h"
 
@@ -67,10 +67,6 @@ bool ToggleSet(Widget w) { return XmToggleButtonGetState(w) != False; }
 int ClampLevel(int value) {
     if (value >= 100) return 99;
     return value < 0 ? 0 : value;
-}
-
-void Send0(int code) {
-    if (engineChannel != nullptr) control_message_send(engineChannel, code);
 }
 
 }  // namespace
@@ -149,12 +145,12 @@ void DriverPanel::Create(Widget parent) {
 }
 
 void DriverPanel::SendVolume() {
-    if (engineChannel != nullptr) control_message_send(engineChannel, CV_MSG_SET_OUTPUT_VOLUME, balance, level, master);
+    SendToEngine(CV_MSG_SET_OUTPUT_VOLUME, balance, level, master);
 }
 
 void DriverPanel::SetPortBit(int bit, bool set) {
     ports = set ? (ports | bit) : (ports & ~bit);
-    if (engineChannel != nullptr) control_message_send(engineChannel, CV_MSG_SET_OUTPUT_PORTS, ports);
+    SendToEngine(CV_MSG_SET_OUTPUT_PORTS, ports);
 }
 
 void DriverPanel::SetCaps(int caps) {
@@ -216,7 +212,7 @@ void DriverPanel::CenterBalanceCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void DriverPanel::MuteCallback(Widget w, XtPointer, XtPointer) {
-    Send0(ToggleSet(w) ? CV_MSG_COMMAND_OUTPUT_MUTE : CV_MSG_COMMAND_OUTPUT_UNMUTE);
+    SendToEngine(ToggleSet(w) ? CV_MSG_COMMAND_OUTPUT_MUTE : CV_MSG_COMMAND_OUTPUT_UNMUTE);
 }
 
 void DriverPanel::LineOutCallback(Widget w, XtPointer client, XtPointer) {
@@ -237,5 +233,5 @@ void DriverPanel::ModeCallback(Widget, XtPointer client, XtPointer) {
         fprintf(stderr, "OSTREL: Driver option box returns funny value.\n");
         exit(1);
     }
-    if (engineChannel != nullptr) control_message_send(engineChannel, CV_MSG_SET_OUTPUT_CHANNELS, (int)index);
+    SendToEngine(CV_MSG_SET_OUTPUT_CHANNELS, (int)index);
 }

@@ -6,29 +6,24 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
-#include "control.drv/control_pipe.h"
 #include "control_message.h"
+#include "dialogs.h"
 #include "drop_site.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "images.h"
 #include "launch.h"
 #include "led_panel.h"
 #include "menu_panel.h"
+#include "preference_values.h"
 
 namespace {
 
 // Icon values of an element row: an index into the panel's icon table, or
 // the blank column.
 enum { ICON_BLANK = -1, ICON_CURRENT = 0, ICON_PLAYED = 1 };
-
-void Send(int code) {
-    if (engineChannel != nullptr) control_message_send(engineChannel, code);
-}
-
-void SendName(int code, const MyString& name) {
-    if (engineChannel != nullptr) control_message_send(engineChannel, code, name.Text());
-}
 
 Widget MakeButton(Widget form, const char* name, XtCallbackProc callback, XtPointer client) {
     Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, form, nullptr);
@@ -185,20 +180,22 @@ void PlaylistPanel::OnPlayListEvent(int event, void* data) {
 void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
     MyString title;
     if (info->element == nullptr) {
-        Send(CV_MSG_COMMAND_STOP);
+        SendToEngine(CV_MSG_COMMAND_STOP);
         guiPlayerState = GUI_STOPPED;
         // Nothing is current, so nothing may be opened when the engine
         // becomes ready.
         pendingInputName = "";
     } else {
         if (info->stop) {
-            Send(CV_MSG_COMMAND_STOP);
-            Send(CV_MSG_COMMAND_INPUT_CLOSE);
-            SendName(CV_MSG_SET_INPUT_NAME, info->location);
+            SendToEngine(CV_MSG_COMMAND_STOP);
+            SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);
+            SendToEngine(CV_MSG_SET_INPUT_NAME, info->location.Text());
             guiPlayerState = GUI_STOPPED;
             pendingInputName = "";
+        } else if (!EngineCanOpen(info->location.Text())) {
+            RefuseLongLocation(info->location);
         } else if (guiPlayerState != GUI_NOT_READY) {
-            SendName(CV_MSG_COMMAND_INPUT_OPEN, info->location);
+            SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, info->location.Text());
             pendingInputName = "";
         } else {
             pendingInputName = info->location;
@@ -208,6 +205,19 @@ void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
         title = info->name;
     }
     if (ledPanel != nullptr) ledPanel->SetTitle(title);
+}
+
+void PlaylistPanel::RefuseLongLocation(const MyString& location) {
+    std::string text = "CORVANE error: Cannot Open Input(the name is too long to open): " + ShownPath(location.Text());
+    ShowMessage("Ostrel Error", text.c_str());
+    // As after an open the engine refused: no input, stopped.
+    pendingInputName = "";
+    if (guiPlayerState != GUI_NOT_READY) {
+        SendToEngine(CV_MSG_COMMAND_STOP);
+        SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);
+        guiPlayerState = GUI_STOPPED;
+    }
+    guiInputState = GUI_INPUT_CLOSED;
 }
 
 void PlaylistPanel::DoubleClickCallback(TreeView*, TreeItem* item, void* panel) {

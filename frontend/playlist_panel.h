@@ -55,4 +55,7 @@ public:
 private:
     // Engine commands, the current icon and the LED title for a new current element.
     void OnCurrentChanged(CurrentChangedInfo* info);
+    // A location too long for the engine's messages: a box, and the element
+    // counts as one that failed to open.
+    void RefuseLongLocation(const MyString& location);
 };

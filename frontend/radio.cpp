@@ -12,9 +12,9 @@
 #include <cstdio>
 
 #include "console.h"
-#include "control.drv/control_pipe.h"
 #include "control_message.h"
 #include "dialogs.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "led_panel.h"
 #include "socket.h"
@@ -159,8 +159,8 @@ void RadioPanel::TuneTo(int port) {
     MyString title = GetRadioTitle(port);
     if (ledPanel != nullptr) ledPanel->SetTitle(title.IsEmpty() ? MyString(noInformation) : title);
     std::string location = RadioStreamLocation(port);
-    control_message_send(engineChannel, CV_MSG_COMMAND_INPUT_OPEN, location.c_str());
-    control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+    SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, location.c_str());
+    SendToEngine(CV_MSG_COMMAND_PLAY);
 }
 
 void RadioPanel::SetInfo(MyString text) {

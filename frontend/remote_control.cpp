@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "about.h"
-#include "control.drv/control_pipe.h"
 #include "control_message.h"
 #include "dialogs.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "help.h"
 #include "playlist_panel.h"
@@ -81,7 +81,7 @@ const RemoteCommandActions playerActions = {
     [](void*) { if (playlistPanel != nullptr) playlistPanel->Clear(); },
     [](void*, char* location) { if (playlistPanel != nullptr) playlistPanel->Add(location); },
     [](void*, int offset, int range) {
-        if (engineChannel != nullptr) control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, offset, range);
+        SendToEngine(CV_MSG_COMMAND_SEEK, offset, range);
     },
     [](void*) { Quit(); },
 };

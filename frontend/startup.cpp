@@ -11,6 +11,7 @@
 #include "control.drv/control_pipe.h"
 #include "controller.h"
 #include "driver_panel.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "help.h"
 #include "images.h"
@@ -133,7 +134,7 @@ void SavePreferencesSequence() {
 
 void Quit() {
     if (preferences->GetOptions() & OPTION_SAVE_ON_EXIT) SavePreferencesSequence();
-    control_message_send(engineChannel, CV_MSG_COMMAND_EXIT);
+    SendToEngine(CV_MSG_COMMAND_EXIT);
     exit(0);
 }
 
@@ -158,6 +159,7 @@ int OstrelMain(int argc, char** argv) {
         fprintf(stderr, "Could not create the decoder thread.\n");
         exit(1);
     }
+    EngineLinkStart();  // from here on the front end never blocks on the engine, nor dies of its death
     close(0);  // only the engine reads "-"
 
     InitGraphics();

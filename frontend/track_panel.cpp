@@ -5,7 +5,8 @@
 #include <Xm/PushB.h>
 #include <Xm/Scale.h>
 
-#include "control.drv/control_pipe.h"
+#include "control_message.h"
+#include "engine_link.h"
 #include "globals.h"
 #include "images.h"
 #include "led_panel.h"
@@ -77,18 +78,18 @@ void TrackPanel::UpdateButtons() {
 
 void TrackPanel::PlayPause() {
     if (guiPlayerState == GUI_PLAYING)
-        control_message_send(engineChannel, CV_MSG_COMMAND_PAUSE);
+        SendToEngine(CV_MSG_COMMAND_PAUSE);
     else if (guiPlayerState == GUI_STOPPED || guiPlayerState == GUI_PAUSED)
-        control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+        SendToEngine(CV_MSG_COMMAND_PLAY);
 }
 
 void TrackPanel::Stop() {
-    control_message_send(engineChannel, CV_MSG_COMMAND_STOP);
+    SendToEngine(CV_MSG_COMMAND_STOP);
 }
 
 void TrackPanel::SeekToStart() {
     if (guiPlayerState == GUI_PLAYING || guiPlayerState == GUI_PAUSED)
-        control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, 0, SEEK_TO_START_RANGE);
+        SendToEngine(CV_MSG_COMMAND_SEEK, 0, SEEK_TO_START_RANGE);
 }
 
 void TrackPanel::SetSeekable(char seekable) {
@@ -120,9 +121,9 @@ void TrackPanel::SeekTimeout(XtPointer client, XtIntervalId*) {
     if (self->dragState != 1) return;
     int value, maximum;
     ReadSlider(self->slider, &value, &maximum);
-    control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, value, maximum);
+    SendToEngine(CV_MSG_COMMAND_SEEK, value, maximum);
     self->dragState = 2;
-    if (guiPlayerState == GUI_PLAYING) control_message_send(engineChannel, CV_MSG_COMMAND_PLAY);
+    if (guiPlayerState == GUI_PLAYING) SendToEngine(CV_MSG_COMMAND_PLAY);
 }
 
 void TrackPanel::ValueChangedCallback(Widget w, XtPointer client, XtPointer) {
@@ -130,7 +131,7 @@ void TrackPanel::ValueChangedCallback(Widget w, XtPointer client, XtPointer) {
     if (self->dragState != 2) {
         int value, maximum;
         ReadSlider(w, &value, &maximum);
-        control_message_send(engineChannel, CV_MSG_COMMAND_SEEK, value, maximum);
+        SendToEngine(CV_MSG_COMMAND_SEEK, value, maximum);
     }
     if (self->dragState == 1) XtRemoveTimeOut(self->seekTimer);
     self->dragState = 0;

@@ -84,18 +84,12 @@ static int send_values(ControlChannel* channel, int code, const intptr_t* values
 
 int control_message_send(ControlChannel* channel, int code, ...)
 {
-    intptr_t values[CONTROL_MESSAGE_MAX_ITEMS] = {};
-    const char* format = message_format(code);
+    ControlMessage message;
     va_list ap;
     va_start(ap, code);
-    for (int i = 0; format[i]; i++) {
-        if (format[i] == 'c')
-            values[i] = reinterpret_cast<intptr_t>(va_arg(ap, const char*));
-        else
-            values[i] = va_arg(ap, int);
-    }
+    message_fill_args(&message, code, ap);
     va_end(ap);
-    return send_values(channel, code, values);
+    return control_message_send_formated(channel, &message);
 }
 
 int control_message_send_0(ControlChannel* channel, int code)

@@ -217,8 +217,8 @@ TEST_F(ConsoleTest, NewLinesScrollIntoView) {
     EXPECT_EQ(value + slider, maximum);
 }
 
-// With "-debug" every received message is a line; the engine's debug
-// notifications keep their source and level and pass the level filter.
+// With "-debug" every message, sent or received, is a line; the engine's
+// debug notifications keep their source and level and pass the level filter.
 TEST_F(ConsoleTest, EngineMessagesReachTheConsole) {
     debugMessages = true;
     engine->Connect();
@@ -228,15 +228,16 @@ TEST_F(ConsoleTest, EngineMessagesReachTheConsole) {
     engine->Notify(CV_MSG_NOTIFY_PONG, 7);
     engine->Notify(CV_MSG_NOTIFY_DEBUG, 3, 1, "kept at level one");
     engine->Notify(CV_MSG_NOTIFY_DEBUG, 3, 2, "dropped at level two");
-    ASSERT_TRUE(PumpUntil([] { return consoleLines.Count() == 4; }));
+    ASSERT_TRUE(PumpUntil([] { return consoleLines.Count() == 5; }));
     PumpFor(100);
     std::vector<std::string> texts = StoredTexts();
-    ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[0].rfind("MSG notify pong", 0), 0u) << texts[0];
-    EXPECT_EQ(texts[1].rfind("MSG notify debug", 0), 0u) << texts[1];
-    EXPECT_EQ(texts[2], "kept at level one");
-    EXPECT_EQ(texts[3].rfind("MSG notify debug", 0), 0u) << texts[3];
-    const ConsoleWindowLine* kept = MyList<ConsoleWindowLine>::Item(consoleLines.first->next->next);
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_EQ(texts[0], "MSG command set debug level [1]");
+    EXPECT_EQ(texts[1].rfind("MSG notify pong", 0), 0u) << texts[1];
+    EXPECT_EQ(texts[2].rfind("MSG notify debug", 0), 0u) << texts[2];
+    EXPECT_EQ(texts[3], "kept at level one");
+    EXPECT_EQ(texts[4].rfind("MSG notify debug", 0), 0u) << texts[4];
+    const ConsoleWindowLine* kept = MyList<ConsoleWindowLine>::Item(consoleLines.first->next->next->next);
     EXPECT_EQ(kept->source, 3);
     EXPECT_EQ(kept->prefix, "1 ");
 }

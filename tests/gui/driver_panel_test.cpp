@@ -53,14 +53,6 @@ protected:
 
 Widget ScrollBarOf(Widget scale) { return XtNameToWidget(scale, "Scrollbar"); }
 
-// A click in the scale's trough near its left or right end: one step of ten.
-void ClickTrough(Widget scale, bool right) {
-    Widget bar = ScrollBarOf(scale);
-    Dimension width = 0, height = 0;
-    XtVaGetValues(bar, XmNwidth, &width, XmNheight, &height, nullptr);
-    ClickWidget(bar, 1, right ? width - 6 : 6, height / 2);
-}
-
 // The centre of the slider in its scroll bar's coordinates.
 void SliderCentre(Widget scale, int* x, int* y) {
     Widget bar = ScrollBarOf(scale);
@@ -76,13 +68,13 @@ void SliderCentre(Widget scale, int* x, int* y) {
 }
 
 TEST_F(DriverPanelTest, TroughClicksSendTheVolumeWithTheStoredValues) {
-    ClickTrough(panel->masterScale, true);
+    ClickScaleTrough(panel->masterScale, true);
     ExpectVolume(50, 0, 10);
-    ClickTrough(panel->levelScale, true);
+    ClickScaleTrough(panel->levelScale, true);
     ExpectVolume(50, 10, 10);
-    ClickTrough(panel->balanceScale, false);
+    ClickScaleTrough(panel->balanceScale, false);
     ExpectVolume(40, 10, 10);
-    ClickTrough(panel->balanceScale, true);
+    ClickScaleTrough(panel->balanceScale, true);
     ExpectVolume(50, 10, 10);
     EXPECT_EQ(panel->GetMaster(), 10);
     EXPECT_EQ(panel->GetLevel(), 10);
@@ -146,7 +138,7 @@ TEST_F(DriverPanelTest, CentreButtonSendsFiftyWithTheStoredLevelAndMaster) {
 
     panel->SetLevel(30);
     panel->SetMaster(70);
-    ClickTrough(panel->balanceScale, true);
+    ClickScaleTrough(panel->balanceScale, true);
     ExpectVolume(60, 30, 70);
     ClickWidget(panel->centerButton);
     ExpectVolume(50, 30, 70);
@@ -168,7 +160,7 @@ TEST_F(DriverPanelTest, EngineValuesOfHundredOrMoreAreStoredAsNinetyNine) {
     EXPECT_EQ(panel->GetBalance(), 99);
     ExpectNothingMore();  // the setters send nothing
 
-    ClickTrough(panel->balanceScale, false);
+    ClickScaleTrough(panel->balanceScale, false);
     ExpectVolume(89, 99, 99);
 }
 
@@ -295,10 +287,10 @@ TEST_F(DriverPanelTest, InsensitiveControlsSendNothing) {
     panel->SetCaps(0x02);
     ClickWidget(panel->muteToggle);
     ClickWidget(panel->speakerToggle);
-    ClickTrough(panel->masterScale, true);
+    ClickScaleTrough(panel->masterScale, true);
     ClickWidget(panel->centerButton);
     ExpectNothingMore();
-    ClickTrough(panel->levelScale, true);
+    ClickScaleTrough(panel->levelScale, true);
     ExpectVolume(50, 10, 0);
 }
 

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "controller.h"
+#include "engine_link.h"
 #include "sanitizer_options.h"
 #include "globals.h"
 #include "images.h"
@@ -410,6 +411,13 @@ bool AnswerMessageBox(const std::string& text) {
     return false;
 }
 
+void ClickScaleTrough(Widget scale, bool right) {
+    Widget bar = XtNameToWidget(scale, "Scrollbar");
+    Dimension width = 0, height = 0;
+    XtVaGetValues(bar, XmNwidth, &width, XmNheight, &height, nullptr);
+    ClickWidget(bar, 1, right ? width - 6 : 6, height / 2);
+}
+
 bool WaitViewable(Widget w, int timeoutMs) {
     return PumpUntil([w] { return WidgetViewable(w); }, timeoutMs);
 }
@@ -434,6 +442,7 @@ ScriptedEngine::ScriptedEngine() {
 }
 
 ScriptedEngine::~ScriptedEngine() {
+    EngineLinkReset();
     if (engineInputId != 0) {
         XtRemoveInput(engineInputId);
         engineInputId = 0;
@@ -517,14 +526,18 @@ bool DragSource::DragTo(Widget target, int x, int y) {
 }
 
 void CloseFromWindowManager(Widget shell) {
+    CloseWindowFromWindowManager(XtWindow(shell));
+}
+
+void CloseWindowFromWindowManager(Window shell) {
     XEvent event = {};
     event.xclient.type = ClientMessage;
-    event.xclient.window = XtWindow(shell);
+    event.xclient.window = shell;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, XtWindow(shell), False, NoEventMask, &event);
+    XSendEvent(display, shell, False, NoEventMask, &event);
     XFlush(display);
 }
 

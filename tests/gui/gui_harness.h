@@ -51,6 +51,8 @@ void WidgetRootPosition(Widget w, int x, int y, int* rootX, int* rootY);
 void ClickWidget(Widget w, int button = 1, int x = -1, int y = -1);
 // Real pointer input on a window of any client (the centre when x < 0).
 void ClickWindow(Window window, int button = 1, int x = -1, int y = -1);
+// A click in an XmScale's trough near its left or right end: one page step.
+void ClickScaleTrough(Widget scale, bool right);
 void MovePointer(int rootX, int rootY);
 // The server handles the press delayMs after the previous input (spaced presses
 // are not double clicks).
@@ -145,6 +147,8 @@ public:
 // Sends the shell the window manager's WM_DELETE_WINDOW request (the one
 // synthetic event that tests send: it comes from the window manager, not input).
 void CloseFromWindowManager(Widget shell);
+// The same for the shell window of any client (another program's box).
+void CloseWindowFromWindowManager(Window shell);
 // Calls `act` from inside the event loop (also a nested one, such as a modal
 // question's) as soon as `find` gives a widget whose window is viewable.
 void WhenViewable(const std::function<Widget()>& find, const std::function<void(Widget)>& act);

@@ -130,6 +130,20 @@ protected:
         return 2;
     }
 
+    // Plays a file, kills the engine process, and waits for the box that
+    // reports its death: its window into *box.
+    void PlayThenKillTheEngine(Window* box) {
+        ASSERT_TRUE(MakeStream(music + "/only.mp3", 8, "sine 300")) << "sox and lame are needed";
+        StartPlayer({music + "/only.mp3"});
+        ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+        std::string children = Shell("cat /proc/" + std::to_string(player.pid()) + "/task/*/children");
+        int engine = atoi(children.c_str());
+        ASSERT_GT(engine, 0);
+        kill(engine, SIGKILL);
+        *box = FindTopLevelByName(display, "Ostrel Error", 10000);
+        ASSERT_NE(*box, 0u) << "no box about the engine's death";
+    }
+
     std::string music;
     PlayerProcess player;
 };
@@ -341,18 +355,29 @@ TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
 }
 
 TEST_F(PlayerEndToEnd, EngineDeathShowsTheBoxAndItsOkEndsWithOne) {
-    ASSERT_TRUE(MakeStream(music + "/only.mp3", 8, "sine 300")) << "sox and lame are needed";
-    StartPlayer({music + "/only.mp3"});
-    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
-    std::string children = Shell("cat /proc/" + std::to_string(player.pid()) + "/task/*/children");
-    int engine = atoi(children.c_str());
-    ASSERT_GT(engine, 0);
-    kill(engine, SIGKILL);
-    Window box = FindTopLevelByName(display, "Ostrel Error", 10000);
-    ASSERT_NE(box, 0u) << "no box about the engine's death";
+    Window box = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayThenKillTheEngine(&box));
     XSetInputFocus(display, box, RevertToParent, CurrentTime);
     XSync(display, False);
     PressKey("Return");
+    EXPECT_EQ(player.WaitExit(10000), 1);
+}
+
+// After the engine died, a click on Stop or Mute and a remote "-stop" are
+// dropped and the player stays with its box; the window manager's close of
+// the box ends it as OK does.
+TEST_F(PlayerEndToEnd, AfterTheEngineDiedCommandsAreDroppedUntilTheBoxIsClosed) {
+    Window box = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayThenKillTheEngine(&box));
+
+    ASSERT_TRUE(player.Click(".track_form.Stop"));
+    ASSERT_TRUE(player.Click(".Mute"));
+    std::string out, err;
+    EXPECT_EQ(PlayerProcess::RunToEnd({"-stop"}, player.home(), &out, &err), 0) << err;
+    EXPECT_TRUE(player.ReadWidgets()) << "the player no longer answers";
+    EXPECT_TRUE(player.Running());
+
+    CloseWindowFromWindowManager(box);
     EXPECT_EQ(player.WaitExit(10000), 1);
 }
 

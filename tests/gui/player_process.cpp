@@ -36,13 +36,15 @@ void RemoveTree(const std::string& path) {
 }
 
 // Forks and execs program with args and the current environment plus extra;
-// standard output and error to the given descriptors (-1: unchanged).
+// standard input, output and error from and to the given descriptors (-1:
+// unchanged).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int out, int err) {
+            int out, int err, int in = -1) {
     pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
     for (const std::string& e : env) putenv(strdup(e.c_str()));
+    if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
     if (err >= 0) dup2(err, 2);
     std::vector<char*> argv;
@@ -111,7 +113,7 @@ bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vecto
     // After the sound server's HOME: the player's home holds its preferences.
     env.push_back("HOME=" + home_);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1);
+    pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1, input_);
     long deadline = NowMs() + timeoutMs;
     while (NowMs() < deadline && Running()) {
         shell_ = FindTopLevelByName(display, "Ostrel", 200, false);  // not one of its boxes

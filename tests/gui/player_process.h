@@ -21,6 +21,8 @@ public:
 
     // Starts the sound server; false with why() filled when it cannot run.
     bool StartSound();
+    // The program's standard input from `fd` (default: the test's own).
+    void SetStandardInput(int fd) { input_ = fd; }
     // Starts `program` (default: the static ostrel) with args; extra
     // environment entries NAME=value. Waits for the main window (timeoutMs).
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
@@ -57,6 +59,7 @@ private:
     std::string home_;
     std::string why_;
     pid_t pid_ = -1;
+    int input_ = -1;
     unsigned long shell_ = 0;
 };
 

@@ -6,6 +6,8 @@
 // gtest before the toolkit, whose macros (None, Bool) clash with it.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +117,30 @@ TEST_F(RemoteProgramTest, VersionAndHelpOpenTheirWindowsInTheFirst) {
     EXPECT_EQ(Second({"-h"}), 0) << err;
     EXPECT_EQ(err, "") << "the usage is not printed here";
     EXPECT_NE(FindTopLevelByName(display, "Ostrel Help"), 0u);
+}
+
+// The first plays standard input, which never delivers a byte: its engine
+// waits there and reads no more commands. A second invocation with a command
+// line far larger than the command pipe holds leaves the window answering,
+// and "-quit" still ends the first, saving its preferences.
+TEST_F(RemoteProgramTest, AStalledEngineLeavesThePlayerAnswering) {
+    if (!first.StartSound()) GTEST_SKIP() << first.why();
+    int feed[2];
+    ASSERT_EQ(pipe2(feed, O_CLOEXEC), 0);
+    first.SetStandardInput(feed[0]);
+    ASSERT_TRUE(StartFirst({"-"})) << first.why();
+    close(feed[0]);
+    std::vector<std::string> words;
+    for (int i = 0; i < 16000; i++) {
+        words.push_back("-seek");
+        words.push_back("50");
+    }
+    EXPECT_EQ(Second(words, 60000), 0) << err;
+    EXPECT_TRUE(first.ReadWidgets()) << "the window no longer answers";
+    EXPECT_EQ(Second({"-quit"}), 0) << err;
+    EXPECT_EQ(first.WaitExit(), 0);
+    EXPECT_EQ(access((first.home() + "/.corvane/ostrel-preferences").c_str(), F_OK), 0) << "not saved on exit";
+    close(feed[1]);
 }
 
 // The first plays two tracks; each remote command changes what it does. Each
