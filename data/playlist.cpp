@@ -25,6 +25,8 @@ bool PlayListIsUrl(const char* text) {
            std::strncmp(text, "udp:/", 5) == 0;
 }
 
+bool PlayListIsAbsoluteLocation(const char* text) { return text[0] == '/' || PlayListIsUrl(text); }
+
 PlayList::PlayList()
     : firstGroup(nullptr),
       lastGroup(nullptr),

@@ -78,6 +78,9 @@ typedef void (*PlayListCallback)(PlayList* list, int event, void* eventData, voi
 
 // True when `text` begins like a URL the engine streams ("http:/", "ftp:/", "udp:/").
 bool PlayListIsUrl(const char* text);
+// True when `text` names the same input from any working directory: an
+// absolute path or a URL.
+bool PlayListIsAbsoluteLocation(const char* text);
 
 class PlayList {
 public:

@@ -22,9 +22,6 @@ static MyString AlbumDisplayName(const MyString& title, const MyString& artist, 
     return artist + " - " + title;
 }
 
-// True when a track's CONTENT is used as it is: an absolute path or a URL.
-static bool IsAbsoluteLocation(const char* text) { return text[0] == '/' || PlayListIsUrl(text); }
-
 PlayListGroupCvml::PlayListGroupCvml(CvmlObject* root) : root(root) {
     MyString fileName = root->fileName;
     char* slash = std::strrchr(fileName.Chars(), '/');
@@ -52,7 +49,7 @@ MyString PlayListGroupCvml::GetFileName() { return root->fileName; }
 PlayListElementCvml::PlayListElementCvml(PlayListGroupCvml* group, CvmlObject* track)
     : PlayListElement(group), track(track) {
     MyString content = AlbumKey(track, "CONTENT");
-    location = IsAbsoluteLocation(content.Text()) ? content : group->directory + content;
+    location = PlayListIsAbsoluteLocation(content.Text()) ? content : group->directory + content;
     title = AlbumKey(track, "TITLE");
     artist = AlbumKey(track, "ARTIST");
     for (const MyString* part : {&group->artist, &group->title, &artist, &title}) {

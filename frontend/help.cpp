@@ -213,11 +213,13 @@ const char commandLineText[] =
     "  -seek <percent>: move to that part of the track, for example -seek 50 for the middle.\n"
     "  -clear: empty the playlist.\n"
     "  -quit: end the running player.\n"
-    "  -h: open this help window; -v: open the About window.\n"
-    "  dir|file|url ...: replace the playlist with these.\n"
+    "  -h, --help: open this help window; -v, --version: open the About window.\n"
+    "  -debug: show every message of the decoding engine in the console from now on.\n"
+    "  dir|file|url ...: replace the playlist with these (names are taken from the directory you start it in).\n"
     "  -add: add the inputs after it to the playlist instead of replacing it.\n\n"
-    "Options are matched without regard to case. Without a running player, -play, -pause, -stop, -start, -prev, -next "
-    "and -add only print a message that no other Ostrel was found. The usual X options such as -display also work.";
+    "Options are matched without regard to case. Without a running player, -play, -pause, -stop, -start, -prev, -next, "
+    "-seek, -clear, -quit and -add only print a message that no other Ostrel was found. The usual X options such as "
+    "-display also work.";
 
 const char legalText[] =
     "Ostrel, the MPEG layer I, II and III Motif player, and Corvane, its audio decoding engine, are provided as they "

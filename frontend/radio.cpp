@@ -8,15 +8,15 @@
 #include <Xm/TextF.h>
 #include <Xm/Xm.h>
 
-#include <cstdint>
 #include <cstdio>
+#include <vector>
 
-#include "console.h"
 #include "control_message.h"
 #include "dialogs.h"
 #include "engine_link.h"
 #include "globals.h"
 #include "led_panel.h"
+#include "repeated_box.h"
 #include "socket.h"
 
 MWindow* radioWindow = nullptr;
@@ -25,42 +25,10 @@ namespace {
 
 const char* const noInformation = "No information available";
 
-// The datagram boxes: at most one per kind on the screen; datagrams that fail
-// the same way meanwhile are only counted.
-struct RadioBoxState {
-    bool open;
-    int ignored;
-    MyString lastIgnored;
-};
-RadioBoxState radioBoxes[RADIO_DATAGRAM_KINDS];
-
-void RadioBoxGone(Widget, XtPointer client, XtPointer) {
-    RadioBoxState& box = radioBoxes[(intptr_t)client];
-    if (!box.open) return;
-    box.open = false;
-    if (box.ignored > 0) {
-        char line[1200];
-        snprintf(line, sizeof line, "Radio naming: %d more datagrams of that kind were ignored; the last: %s",
-                 box.ignored, box.lastIgnored.Text());
-        ConsolePrint(0, 0, line);
-    }
-    box.ignored = 0;
-    box.lastIgnored = "";
-}
-
-void ShowRadioBox(RadioDatagramResult kind, const MyString& text) {
-    RadioBoxState& box = radioBoxes[kind];
-    if (box.open) {
-        box.ignored++;
-        box.lastIgnored = text;
-        return;
-    }
-    box.open = true;
-    MessageDialog* dialog = new MessageDialog(topLevel, "Ostrel", text.Text(), 0, false, nullptr, nullptr, nullptr);
-    // OK and a window-manager close both unmap the box; destruction covers the rest.
-    XtAddCallback(dialog->dialog, XmNunmapCallback, RadioBoxGone, (XtPointer)(intptr_t)kind);
-    XtAddCallback(dialog->dialog, XmNdestroyCallback, RadioBoxGone, (XtPointer)(intptr_t)kind);
-}
+// The datagram boxes: one per kind of failure.
+std::vector<RepeatedMessageBox> radioBoxes(
+    RADIO_DATAGRAM_KINDS,
+    RepeatedMessageBox("Radio naming: %d more datagrams of that kind were ignored; the last: %s"));
 
 // A child of a form attached at the given sides by position (in hundredths).
 Widget CreatePlacedButton(const char* name, Widget form, int left, int right, XtCallbackProc callback,
@@ -109,7 +77,7 @@ void RadioControlInput(XtPointer client, int*, XtInputId*) {
     MyString message;
     RadioDatagramResult result = RadioParseDatagram(datagram, size, &info, &message);
     if (result != RADIO_DATAGRAM_OK) {
-        ShowRadioBox(result, message);
+        radioBoxes[result].Show(message.Text());
         return;
     }
     int position = 0;

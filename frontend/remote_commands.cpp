@@ -3,11 +3,51 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
-std::string RemoteCommandBuffer(int argc, char* const* argv) {
+#include "playlist.h"
+
+namespace {
+
+const struct {
+    const char* text;
+    CommandWord word;
+} optionWords[] = {
+    {"-h", COMMAND_WORD_HELP},           {"--help", COMMAND_WORD_HELP},      {"-v", COMMAND_WORD_VERSION},
+    {"--version", COMMAND_WORD_VERSION}, {"-debug", COMMAND_WORD_DEBUG},     {"-play", COMMAND_WORD_PLAY_PAUSE},
+    {"-pause", COMMAND_WORD_PLAY_PAUSE}, {"-stop", COMMAND_WORD_STOP},       {"-start", COMMAND_WORD_START},
+    {"-prev", COMMAND_WORD_PREV},        {"-next", COMMAND_WORD_NEXT},       {"-add", COMMAND_WORD_ADD},
+    {"-clear", COMMAND_WORD_CLEAR},      {"-seek", COMMAND_WORD_SEEK},       {"-quit", COMMAND_WORD_QUIT},
+};
+
+void Call(void (*action)(void* client), void* client) {
+    if (action != nullptr) action(client);
+}
+
+}  // namespace
+
+CommandWord ClassifyCommandWord(const char* word) {
+    for (const auto& option : optionWords)
+        if (strcasecmp(word, option.text) == 0) return option.word;
+    return COMMAND_WORD_INPUT;
+}
+
+bool IsRemoteOnlyWord(CommandWord word) {
+    return word != COMMAND_WORD_INPUT && word != COMMAND_WORD_HELP && word != COMMAND_WORD_VERSION &&
+           word != COMMAND_WORD_DEBUG;
+}
+
+std::string RemoteCommandBuffer(int argc, char* const* argv, const std::string& workingDirectory) {
     std::string buffer;
+    bool percentage = false;  // the word after "-seek"
     for (int i = 1; i < argc; i++) {
-        buffer += argv[i];
+        const char* word = argv[i];
+        if (word[0] == '\0') continue;
+        bool input = !percentage && ClassifyCommandWord(word) == COMMAND_WORD_INPUT;
+        percentage = !percentage && ClassifyCommandWord(word) == COMMAND_WORD_SEEK;
+        if (input && !workingDirectory.empty() && strcmp(word, "-") != 0 && !PlayListIsAbsoluteLocation(word))
+            buffer += workingDirectory + "/";
+        buffer += word;
         buffer += '\0';
     }
     buffer += '\0';
@@ -22,35 +62,6 @@ int RemoteSeekOffset(const char* percent) {
     return static_cast<int>(p * 10.0f);
 }
 
-namespace {
-
-typedef void (*SimpleAction)(void* client);
-
-// The words that call one action and nothing else.
-struct SimpleWord {
-    const char* word;
-    SimpleAction RemoteCommandActions::*action;
-};
-const SimpleWord simpleWords[] = {
-    {"-play", &RemoteCommandActions::playPause}, {"-pause", &RemoteCommandActions::playPause},
-    {"-stop", &RemoteCommandActions::stop},      {"-start", &RemoteCommandActions::seekToStart},
-    {"-prev", &RemoteCommandActions::prev},      {"-next", &RemoteCommandActions::next},
-    {"-v", &RemoteCommandActions::about},        {"-h", &RemoteCommandActions::help},
-    {"-clear", &RemoteCommandActions::clear},
-};
-
-void Call(SimpleAction action, void* client) {
-    if (action != nullptr) action(client);
-}
-
-const SimpleWord* FindSimpleWord(const char* word) {
-    for (const SimpleWord& simple : simpleWords)
-        if (strcasecmp(word, simple.word) == 0) return &simple;
-    return nullptr;
-}
-
-}  // namespace
-
 void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActions& actions, void* client) {
     // A copy with a NUL after every byte received: the last word ends there
     // even when the sender left out its NUL, and nothing beyond is read.
@@ -62,24 +73,32 @@ void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActio
     while (at < size && words[at] != '\0') {
         char* word = &words[at];
         at = words.find('\0', at) + 1;
-        if (const SimpleWord* simple = FindSimpleWord(word)) {
-            Call(actions.*simple->action, client);
-        } else if (strcasecmp(word, "-add") == 0) {
-            addMode = true;
-        } else if (strcasecmp(word, "-quit") == 0) {
-            Call(actions.quit, client);
-            return;
-        } else if (strcasecmp(word, "-seek") == 0) {
-            if (at >= size || words[at] == '\0') continue;  // the last word: nothing to seek to
+        switch (ClassifyCommandWord(word)) {
+        case COMMAND_WORD_HELP: Call(actions.help, client); break;
+        case COMMAND_WORD_VERSION: Call(actions.about, client); break;
+        case COMMAND_WORD_DEBUG: Call(actions.debug, client); break;
+        case COMMAND_WORD_PLAY_PAUSE: Call(actions.playPause, client); break;
+        case COMMAND_WORD_STOP: Call(actions.stop, client); break;
+        case COMMAND_WORD_START: Call(actions.seekToStart, client); break;
+        case COMMAND_WORD_PREV: Call(actions.prev, client); break;
+        case COMMAND_WORD_NEXT: Call(actions.next, client); break;
+        case COMMAND_WORD_CLEAR: Call(actions.clear, client); break;
+        case COMMAND_WORD_ADD: addMode = true; break;
+        case COMMAND_WORD_QUIT: Call(actions.quit, client); return;
+        case COMMAND_WORD_SEEK: {
+            if (at >= size || words[at] == '\0') break;  // the last word: nothing to seek to
             const char* percent = &words[at];
             at = words.find('\0', at) + 1;
             if (actions.seek != nullptr) actions.seek(client, RemoteSeekOffset(percent), REMOTE_SEEK_RANGE);
-        } else {
+            break;
+        }
+        case COMMAND_WORD_INPUT:
             if (!addMode && !cleared) {
                 Call(actions.clear, client);
                 cleared = true;
             }
             if (actions.add != nullptr) actions.add(client, word);
+            break;
         }
     }
 }

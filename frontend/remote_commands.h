@@ -1,5 +1,6 @@
-// The command buffer that a second invocation hands to the running player:
-// building it from a command line, and walking a received one word by word.
+// The words of the command line and the command buffer that a second
+// invocation hands to the running player: which words are options, building
+// the buffer from a command line, and walking a received one word by word.
 // Plain functions over bytes (no toolkit), so that tests and the fuzzer reach
 // them; the player binds the actions to its panels (remote_control.cpp).
 #pragma once
@@ -10,6 +11,29 @@
 // Range of the SEEK that "-seek <percent>" sends.
 const int REMOTE_SEEK_RANGE = 1000;
 
+// What a word of the command line is, matched without regard to case.
+enum CommandWord {
+    COMMAND_WORD_INPUT,       // no option: a directory, file, URL or "-"
+    COMMAND_WORD_HELP,        // "-h", "--help"
+    COMMAND_WORD_VERSION,     // "-v", "--version"
+    COMMAND_WORD_DEBUG,       // "-debug"
+    COMMAND_WORD_PLAY_PAUSE,  // "-play", "-pause"
+    COMMAND_WORD_STOP,        // "-stop"
+    COMMAND_WORD_START,       // "-start"
+    COMMAND_WORD_PREV,        // "-prev"
+    COMMAND_WORD_NEXT,        // "-next"
+    COMMAND_WORD_ADD,         // "-add"
+    COMMAND_WORD_CLEAR,       // "-clear"
+    COMMAND_WORD_SEEK,        // "-seek", followed by its percentage
+    COMMAND_WORD_QUIT,        // "-quit"
+};
+
+CommandWord ClassifyCommandWord(const char* word);
+
+// Whether the word means something only to a running player (every option
+// but help, version and debug).
+bool IsRemoteOnlyWord(CommandWord word);
+
 // What the words of a command buffer do, with the client pointer given to the
 // walk. A NULL slot makes its word do nothing.
 struct RemoteCommandActions {
@@ -18,8 +42,9 @@ struct RemoteCommandActions {
     void (*seekToStart)(void* client);  // "-start"
     void (*prev)(void* client);       // "-prev"
     void (*next)(void* client);       // "-next"
-    void (*about)(void* client);      // "-v"
-    void (*help)(void* client);       // "-h"
+    void (*about)(void* client);      // "-v", "--version"
+    void (*help)(void* client);       // "-h", "--help"
+    void (*debug)(void* client);      // "-debug"
     void (*clear)(void* client);      // "-clear", and before the first input unless "-add" came
     void (*add)(void* client, char* location);  // an input; `location` lives during the call only
     void (*seek)(void* client, int offset, int range);  // "-seek <percent>"
@@ -27,12 +52,17 @@ struct RemoteCommandActions {
 };
 
 // The command buffer for argv[1] to argv[argc - 1]: each word followed by a
-// NUL byte, then one more NUL byte (an empty word that ends the list).
-std::string RemoteCommandBuffer(int argc, char* const* argv);
+// NUL byte, then one more NUL byte (an empty word that ends the list). Empty
+// words are left out, as they would end the list early. An input word that
+// is a relative name is sent as `workingDirectory` (the sender's, absolute),
+// "/" and the name, so that it names the same input for the running player;
+// absolute names, URLs, "-", options and the percentage after "-seek" go as
+// they are, and so does every word when `workingDirectory` is empty.
+std::string RemoteCommandBuffer(int argc, char* const* argv, const std::string& workingDirectory);
 
-// Executes the words of the `size` bytes at `bytes` in order, matched without
-// regard to case, until an empty word, "-quit" or the end of the bytes. A last
-// word without its NUL byte counts as a word. Never reads beyond `size` bytes.
+// Executes the words of the `size` bytes at `bytes` in order, until an empty
+// word, "-quit" or the end of the bytes. A last word without its NUL byte
+// counts as a word. Never reads beyond `size` bytes.
 void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActions& actions, void* client);
 
 // The SEEK offset (of REMOTE_SEEK_RANGE) for the percentage text after "-seek":

@@ -13,13 +13,14 @@
 
 #include "about.h"
 #include "control_message.h"
-#include "dialogs.h"
 #include "engine_link.h"
 #include "globals.h"
 #include "help.h"
 #include "playlist_panel.h"
 #include "property_lock.h"
 #include "remote_commands.h"
+#include "repeated_box.h"
+#include "socket.h"
 #include "startup.h"
 #include "track_panel.h"
 
@@ -56,18 +57,36 @@ bool ReadWholeProperty(Display* dpy, Window w, Atom atom, std::vector<char>* byt
     return false;
 }
 
-// Whether the deletion of the command property of `w` was reported on the
-// connection (the sender selected PropertyChangeMask on `w`): the player read it.
-bool CommandTaken(Window w) {
-    XEvent event;
-    while (XCheckTypedWindowEvent(display, w, PropertyNotify, &event))
-        if (event.xproperty.atom == atoms[COMMAND_ATOM] && event.xproperty.state == PropertyDelete) return true;
-    return false;
+// The window whose command property was seen deleted: its player took the command.
+Window commandTakenFrom = None;
+
+bool IsCommandDeletion(const XEvent& event) {
+    return event.type == PropertyNotify && event.xproperty.atom == atoms[COMMAND_ATOM] &&
+           event.xproperty.state == PropertyDelete;
 }
 
-void ShowRemoteMessage(const char* message) {
-    new MessageDialog(topLevel, "Ostrel", message, 0, false, nullptr, nullptr, nullptr);
+// Whether the player took the command from `w`: seen by the wait, or reported
+// among the events queued (the sender selected PropertyChangeMask on `w`).
+bool CommandTaken(Window w) {
+    XEvent event;
+    while (commandTakenFrom != w && XCheckTypedWindowEvent(display, w, PropertyNotify, &event))
+        if (IsCommandDeletion(event)) commandTakenFrom = w;
+    return commandTakenFrom == w;
 }
+
+// The sender's working directory; "" when it cannot be known.
+std::string WorkingDirectory() {
+    char* path = getcwd(nullptr, 0);
+    std::string directory = path != nullptr ? path : "";
+    free(path);
+    return directory;
+}
+
+// The receiver's boxes, one for each fault.
+const char* const remoteCountFormat = "Remote control: %d more times: %s";
+RepeatedMessageBox commandUnreadableBox(remoteCountFormat);
+RepeatedMessageBox databaseUnreadableBox(remoteCountFormat);
+RepeatedMessageBox databaseRejectedBox(remoteCountFormat);
 
 // The running player's bindings of the remote commands.
 const RemoteCommandActions playerActions = {
@@ -78,6 +97,7 @@ const RemoteCommandActions playerActions = {
     [](void*) { if (playlistPanel != nullptr) playlistPanel->Next(); },
     [](void*) { ShowAbout(); },
     [](void*) { ShowHelp(topLevel, 0); },
+    [](void*) { debugMessages = true; },
     [](void*) { if (playlistPanel != nullptr) playlistPanel->Clear(); },
     [](void*, char* location) { if (playlistPanel != nullptr) playlistPanel->Add(location); },
     [](void*, int offset, int range) {
@@ -163,7 +183,8 @@ bool RemoteFreeLock(Window w) {
 bool RemoteSendCommand(Window w, int argc, char** argv) {
     InternAtoms(display);
     XErrorTrap trap(display);
-    std::string buffer = RemoteCommandBuffer(argc, argv);
+    std::string buffer = RemoteCommandBuffer(argc, argv, WorkingDirectory());
+    commandTakenFrom = None;  // this command is not taken yet
     XChangeProperty(display, w, atoms[COMMAND_ATOM], XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<int>(buffer.size()));
     if (trap.Failed()) {
@@ -173,7 +194,30 @@ bool RemoteSendCommand(Window w, int argc, char** argv) {
     return true;
 }
 
-void ForwardToRunningPlayer(int argc, char** argv, int lockWaitMs) {
+bool RemoteWaitCommandTaken(Window w, int waitMs) {
+    InternAtoms(display);
+    long long deadline = socket_clock_ms() + waitMs;
+    XEvent event;
+    while (!CommandTaken(w)) {
+        if (!NextWindowEvent(display, w, &event, deadline)) {
+            // Taken back; a player that took it meanwhile has left nothing.
+            XErrorTrap trap(display);
+            PropertyRead left(display, w, atoms[COMMAND_ATOM], PROPERTY_READ_UNITS, true);
+            if (left.Ok() && left.type == None) return true;
+            fprintf(stderr, "The running player did not take the commands within %g seconds.\n", waitMs / 1000.0);
+            return false;
+        }
+        if (IsCommandDeletion(event)) {
+            commandTakenFrom = w;
+        } else if (event.type == DestroyNotify) {
+            fprintf(stderr, "window 0x%x unexpectedly destroyed.\n", static_cast<unsigned>(w));
+            return false;
+        }
+    }
+    return true;
+}
+
+void ForwardToRunningPlayer(int argc, char** argv, int lockWaitMs, int takeWaitMs) {
     InternAtoms(display);
     Window w;
     if (!RemoteFindWindow(&w)) return;
@@ -187,9 +231,10 @@ void ForwardToRunningPlayer(int argc, char** argv, int lockWaitMs) {
         fprintf(stderr, "Could not lock the communication channel.\n");
         exit(1);
     }
-    bool sent = RemoteSendCommand(w, argc, argv);
+    DiscardWindowEvents(display, w);  // a deletion reported so far was of an earlier command
+    bool delivered = RemoteSendCommand(w, argc, argv) && RemoteWaitCommandTaken(w, takeWaitMs);
     bool freed = RemoteFreeLock(w);
-    exit(sent && freed ? 0 : 1);
+    exit(delivered && freed ? 0 : 1);
 }
 
 void RemoteControlInstall() {
@@ -206,18 +251,18 @@ void RemotePropertyCallback(Widget w, XtPointer, XEvent* event, Boolean*) {
     std::vector<char> bytes;
     if (atom == atoms[COMMAND_ATOM]) {
         if (!ReadWholeProperty(XtDisplay(w), XtWindow(w), atom, &bytes)) {
-            ShowRemoteMessage("Failed reading _OSTREL_COMMAND.");
+            commandUnreadableBox.Show("Failed reading _OSTREL_COMMAND.");
             return;
         }
         RemoteExecuteCommands(bytes.data(), bytes.size());
     } else if (atom == atoms[DATABASE_ATOM]) {
         if (!ReadWholeProperty(XtDisplay(w), XtWindow(w), atom, &bytes)) {
-            ShowRemoteMessage("Failed reading _OSTRELDB_TO_OSTREL.");
+            databaseUnreadableBox.Show("Failed reading _OSTRELDB_TO_OSTREL.");
             return;
         }
         if (playlistPanel == nullptr ||
             !playlistPanel->playlist.AddDatabaseItem(bytes.data(), static_cast<unsigned>(bytes.size())))
-            ShowRemoteMessage("Error in ostreldb value.");
+            databaseRejectedBox.Show("Error in ostreldb value.");
     }
 }
 

@@ -2,7 +2,6 @@
 #include "startup.h"
 
 #include <Xm/Xm.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "radio.h"
+#include "remote_commands.h"
 #include "remote_control.h"
 
 XtAppContext appContext;
@@ -60,8 +60,6 @@ const char* const usageText =
     "    [-add]                  add to the playlist instead of replacing\n"
     "    [dir|file|url] ...\n";
 
-const char* const remoteOnlyOptions[] = {"-play", "-pause", "-stop", "-start", "-prev", "-next", "-add"};
-
 // The list and the pending name exist before main and are emptied after it.
 struct InputListLifetime {
     InputListLifetime() { InputListInit(); }
@@ -86,24 +84,22 @@ void PrintUsage(const char* program) {
 
 void ParseCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
-        const char* word = argv[i];
-        if (strcasecmp(word, "-h") == 0 || strcasecmp(word, "--help") == 0) {
+        CommandWord word = ClassifyCommandWord(argv[i]);
+        if (word == COMMAND_WORD_HELP) {
             PrintUsage(argv[0]);
             exit(0);
         }
-        if (strcasecmp(word, "-v") == 0 || strcasecmp(word, "--version") == 0) {
+        if (word == COMMAND_WORD_VERSION) {
             fprintf(stderr, "%s\n", versionText);
             exit(0);
         }
-        if (strcasecmp(word, "-debug") == 0) {
+        if (word == COMMAND_WORD_DEBUG) {
             debugMessages = true;
             continue;
         }
-        for (const char* option : remoteOnlyOptions) {
-            if (strcasecmp(word, option) == 0) {
-                fprintf(stderr, "Sorry, no other Ostrel was found on this display.\n");
-                exit(1);
-            }
+        if (IsRemoteOnlyWord(word)) {
+            fprintf(stderr, "Sorry, no other Ostrel was found on this display.\n");
+            exit(1);
         }
         commandLineInputs.Append(new char*(argv[i]));
     }

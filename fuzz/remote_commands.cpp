@@ -1,7 +1,8 @@
 // Walks arbitrary bytes as a received command buffer (a property that another
 // program wrote) and checks what the walk promises: every location handed on
 // is a whole word of the bytes, every SEEK stays within its range, and the
-// bytes walk as the buffer that a sender builds from the same words does.
+// bytes walk as the buffer that a sender builds from the same words does;
+// built in a working directory, that buffer hands on only absolute locations.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "playlist.h"
 #include "remote_commands.h"
 
 namespace {
@@ -29,6 +31,7 @@ const RemoteCommandActions actions = {
     [](void* c) { Note(c, "next"); },
     [](void* c) { Note(c, "about"); },
     [](void* c) { Note(c, "help"); },
+    [](void* c) { Note(c, "debug"); },
     [](void* c) { Note(c, "clear"); },
     [](void* c, char* location) {
         Log* log = static_cast<Log*>(c);
@@ -65,9 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(&word[0]);
-    std::string buffer = RemoteCommandBuffer(static_cast<int>(argv.size()), argv.data());
+    std::string buffer = RemoteCommandBuffer(static_cast<int>(argv.size()), argv.data(), "");
     Log sent = {buffer.data(), buffer.size(), {}};
     RemoteWalkCommands(buffer.data(), buffer.size(), actions, &sent);
     if (sent.calls != received.calls) abort();
+
+    buffer = RemoteCommandBuffer(static_cast<int>(argv.size()), argv.data(), "/wd");
+    Log placed = {buffer.data(), buffer.size(), {}};
+    RemoteWalkCommands(buffer.data(), buffer.size(), actions, &placed);
+    if (placed.calls.size() != sent.calls.size()) abort();
+    for (const std::string& call : placed.calls)
+        if (call.rfind("add ", 0) == 0 && call != "add -" && !PlayListIsAbsoluteLocation(call.c_str() + 4)) abort();
     return 0;
 }

@@ -17,12 +17,12 @@ std::vector<std::string> Inputs() {
 }
 
 TEST(CommandLine, WordsBecomeInputsInOrderAndDebugIsAnOption) {
-    char* argv[] = {(char*)"ostrel", (char*)"-clear", (char*)"a.mp3", (char*)"-DEBUG", (char*)"-seek",
-                    (char*)"50", (char*)"-quit", (char*)"http://h/x.mp3", nullptr};
+    char* argv[] = {(char*)"ostrel", (char*)"-bogus", (char*)"a.mp3", (char*)"-DEBUG", (char*)"50",
+                    (char*)"-", (char*)"http://h/x.mp3", nullptr};
     commandLineInputs.Clear();
     debugMessages = false;
-    ParseCommandLine(8, argv);
-    EXPECT_EQ(Inputs(), (std::vector<std::string>{"-clear", "a.mp3", "-seek", "50", "-quit", "http://h/x.mp3"}));
+    ParseCommandLine(7, argv);
+    EXPECT_EQ(Inputs(), (std::vector<std::string>{"-bogus", "a.mp3", "50", "-", "http://h/x.mp3"}));
     EXPECT_TRUE(debugMessages);
     commandLineInputs.Clear();
 }
@@ -36,6 +36,9 @@ TEST(CommandLine, TheFirstWordThatEndsTheProcessWins) {
         {{"x.mp3", "-Next", "-h"}, 1, "^Sorry, no other Ostrel was found on this display\\.\n$"},
         {{"--Version", "-play"}, 0, "^Ostrel MPEG layer I,II,III Motif Player Version 1\\.0b\n$"},
         {{"-add"}, 1, "^Sorry, no other Ostrel was found on this display\\.\n$"},
+        {{"a.mp3", "-CLEAR"}, 1, "^Sorry, no other Ostrel was found on this display\\.\n$"},
+        {{"-seek", "50"}, 1, "^Sorry, no other Ostrel was found on this display\\.\n$"},
+        {{"-quit", "-h"}, 1, "^Sorry, no other Ostrel was found on this display\\.\n$"},
         {{"-H"}, 0, "^Usage: ostrel \\[-h\\] \\[-v\\] \\[-debug\\] dir.file.url"},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,7 @@ const RemoteCommandActions Recorder::actions = {
     [](void* c) { Of(c)->calls.push_back("next"); },
     [](void* c) { Of(c)->calls.push_back("about"); },
     [](void* c) { Of(c)->calls.push_back("help"); },
+    [](void* c) { Of(c)->calls.push_back("debug"); },
     [](void* c) { Of(c)->calls.push_back("clear"); },
     [](void* c, char* location) { Of(c)->calls.push_back("add " + std::string(location)); },
     [](void* c, int offset, int range) {
@@ -55,6 +56,8 @@ TEST(RemoteWalkCommands, ExecutesEachWordAsTheTableSays) {
         {"pause in capitals", "-PAUSE\0\0"s, {"playPause"}},
         {"the transport words", "-stop\0-start\0-prev\0-Next\0\0"s, {"stop", "seekToStart", "prev", "next"}},
         {"about and help", "-v\0-h\0\0"s, {"about", "help"}},
+        {"every option word of the command line is no input", "--VERSION\0--help\0-Debug\0\0"s,
+         {"about", "help", "debug"}},
         {"two files replace the list", "a.mp3\0b.mp3\0\0"s, {"clear", "add a.mp3", "add b.mp3"}},
         {"-add appends", "-add\0a.mp3\0b.mp3\0\0"s, {"add a.mp3", "add b.mp3"}},
         {"a file, -add, a file: one clear", "a.mp3\0-add\0b.mp3\0\0"s, {"clear", "add a.mp3", "add b.mp3"}},
@@ -108,9 +111,30 @@ TEST(RemoteSeekOffset, PercentTimesTenWithinTheRange) {
 TEST(RemoteCommandBuffer, WordsEachWithItsNulThenAnEmptyWord) {
     char program[] = "ostrel", play[] = "-play", spaced[] = "a b.mp3";
     char* argv[] = {program, play, spaced, nullptr};
-    EXPECT_EQ(RemoteCommandBuffer(3, argv), "-play\0a b.mp3\0\0"s);
-    EXPECT_EQ(RemoteCommandBuffer(1, argv), "\0"s);
-    EXPECT_EQ(Walk(RemoteCommandBuffer(3, argv)), (std::vector<std::string>{"playPause", "clear", "add a b.mp3"}));
+    EXPECT_EQ(RemoteCommandBuffer(3, argv, ""), "-play\0a b.mp3\0\0"s);
+    EXPECT_EQ(RemoteCommandBuffer(1, argv, ""), "\0"s);
+    EXPECT_EQ(Walk(RemoteCommandBuffer(3, argv, "")), (std::vector<std::string>{"playPause", "clear", "add a b.mp3"}));
+}
+
+TEST(RemoteCommandBuffer, EmptyWordsAreSkippedAndRelativeNamesPlaced) {
+    const struct {
+        std::vector<const char*> words;
+        std::string buffer;  // built in the working directory "/home/u/Music"
+    } cases[] = {
+        {{"-add", "", "song.mp3"}, "-add\0/home/u/Music/song.mp3\0\0"s},
+        {{"", ""}, "\0"s},
+        {{"./a.mp3", "sub/b.mp3", "/abs/c.mp3"}, "/home/u/Music/./a.mp3\0/home/u/Music/sub/b.mp3\0/abs/c.mp3\0\0"s},
+        {{"-", "http://h/s.mp3", "ftp://h/f.mp2", "udp://h:2000"}, "-\0http://h/s.mp3\0ftp://h/f.mp2\0udp://h:2000\0\0"s},
+        {{"-SEEK", "50", "-seek", "x", "--help", "-debug", "-quit"},
+         "-SEEK\0" "50\0-seek\0x\0--help\0-debug\0-quit\0\0"s},
+        {{"-seek", "", "25"}, "-seek\0" "25\0\0"s},
+        {{"-bogus"}, "/home/u/Music/-bogus\0\0"s},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv = {(char*)"ostrel"};
+        for (const char* w : c.words) argv.push_back((char*)w);
+        EXPECT_EQ(RemoteCommandBuffer((int)argv.size(), argv.data(), "/home/u/Music"), c.buffer) << c.words[0];
+    }
 }
 
 }  // namespace

@@ -35,14 +35,15 @@ void RemoveTree(const std::string& path) {
     if (system(command.c_str()) != 0) return;
 }
 
-// Forks and execs program with args and the current environment plus extra;
-// standard input, output and error from and to the given descriptors (-1:
-// unchanged).
+// Forks and execs program with args and the current environment plus extra,
+// in `workDir` (empty: the current one); standard input, output and error
+// from and to the given descriptors (-1: unchanged).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            int out, int err, int in = -1) {
+            int out, int err, int in = -1, const std::string& workDir = "") {
     pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
+    if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(126);
     for (const std::string& e : env) putenv(strdup(e.c_str()));
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
@@ -55,12 +56,12 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     _exit(127);
 }
 
+// The whole file; pread leaves the offset alone, which a running writer shares.
 std::string ReadAll(int fd) {
     std::string text;
     char buffer[4096];
     ssize_t n;
-    lseek(fd, 0, SEEK_SET);
-    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) text.append(buffer, n);
     return text;
 }
 
@@ -125,21 +126,54 @@ bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vecto
 
 int PlayerProcess::RunToEnd(const std::vector<std::string>& args, const std::string& home, std::string* out,
                             std::string* err, int timeoutMs, const std::vector<std::string>& extraEnv) {
-    FILE* outFile = tmpfile();
-    FILE* errFile = tmpfile();
+    Invocation invocation(args, home, "", extraEnv);
+    int status = invocation.Wait(timeoutMs);
+    if (out) *out = invocation.Out();
+    if (err) *err = invocation.Err();
+    return status;
+}
+
+Invocation::Invocation(const std::vector<std::string>& args, const std::string& home, const std::string& workDir,
+                       const std::vector<std::string>& extraEnv)
+    : out_(tmpfile()), err_(tmpfile()) {
     std::vector<std::string> env = {"HOME=" + home};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    pid_t pid = Spawn(PlayerProgram(), args, env, fileno(outFile), fileno(errFile));
-    int status = WaitPid(pid, timeoutMs);
-    if (status < 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    pid_ = Spawn(PlayerProgram(), args, env, fileno(out_), fileno(err_), -1, workDir);
+}
+
+Invocation::~Invocation() {
+    if (status_ < 0 && pid_ > 0) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
-    if (out) *out = ReadAll(fileno(outFile));
-    if (err) *err = ReadAll(fileno(errFile));
-    fclose(outFile);
-    fclose(errFile);
-    return status;
+    fclose(out_);
+    fclose(err_);
+}
+
+bool Invocation::Ended() {
+    int status;
+    if (status_ < 0 && waitpid(pid_, &status, WNOHANG) == pid_)
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_ >= 0;
+}
+
+int Invocation::Wait(int timeoutMs) {
+    if (status_ >= 0) return status_;
+    status_ = WaitPid(pid_, timeoutMs);
+    if (status_ < 0) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    return status_;
+}
+
+std::string Invocation::Out() {
+    return ReadAll(fileno(out_));
+}
+
+std::string Invocation::Err() {
+    return ReadAll(fileno(err_));
 }
 
 bool PlayerProcess::ReadWidgets() {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ public:
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
                int timeoutMs = 15000, const std::string& program = "");
     // Runs the program to its end without waiting for a window (a second
-    // invocation, "-h"): its exit status, standard output and error.
+    // invocation, "-h"): its exit status (-1: killed after timeoutMs),
+    // standard output and error.
     static int RunToEnd(const std::vector<std::string>& args, const std::string& home, std::string* out,
                         std::string* err, int timeoutMs = 15000, const std::vector<std::string>& extraEnv = {});
 
@@ -61,6 +63,31 @@ private:
     pid_t pid_ = -1;
     int input_ = -1;
     unsigned long shell_ = 0;
+};
+
+// The player program run in the background without waiting for a window (a
+// second invocation), with a HOME and a working directory of the test's: its
+// output can be read while it runs.
+class Invocation {
+public:
+    // Empty `workDir`: the test's own working directory.
+    Invocation(const std::vector<std::string>& args, const std::string& home, const std::string& workDir = "",
+               const std::vector<std::string>& extraEnv = {});
+    ~Invocation();  // kills the program if it still runs
+
+    // Whether it has ended (without waiting).
+    bool Ended();
+    // Waits for its end: its exit status, or -1 after timeoutMs (it is then killed).
+    int Wait(int timeoutMs = 15000);
+    // What it wrote so far on standard output and error.
+    std::string Out();
+    std::string Err();
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    FILE* out_;
+    FILE* err_;
 };
 
 // Path of the static player program and of the shared one.

@@ -9,15 +9,18 @@
 #include <Xm/Form.h>
 #include <Xm/MessageB.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../playlist/temp_tree.h"
+#include "console.h"
 #include "globals.h"
 #include "gui_harness.h"
 #include "playlist_panel.h"
@@ -57,7 +60,7 @@ std::string Hex(Window w) {
 // connection of its own, its standard output and error collected together.
 class Sender {
 public:
-    Sender(const std::vector<std::string>& words, int lockWaitMs) {
+    Sender(const std::vector<std::string>& words, int lockWaitMs, int takeWaitMs = REMOTE_TAKE_WAIT_MS) {
         int fds[2];
         if (pipe(fds) != 0) abort();
         fflush(stdout);
@@ -74,7 +77,7 @@ public:
             std::vector<char*> argv;
             for (std::string& t : texts) argv.push_back(&t[0]);
             argv.push_back(nullptr);
-            ForwardToRunningPlayer(static_cast<int>(texts.size()), argv.data(), lockWaitMs);
+            ForwardToRunningPlayer(static_cast<int>(texts.size()), argv.data(), lockWaitMs, takeWaitMs);
             _exit(99);  // returned: no player found
         }
         close(fds[1]);
@@ -257,6 +260,24 @@ TEST_F(RemoteReceiverTest, UnreadablePropertiesAreReportedInABox) {
     EXPECT_TRUE(engine->DrainCodes().empty());
 }
 
+// Another client writes the command 200 times before the player reads: the
+// first notification reads the last value, the 199 after it find nothing.
+TEST_F(RemoteReceiverTest, ABurstOfWritesShowsOneBoxAndCountsTheRest) {
+    for (int i = 0; i < 200; i++) Write("_OSTREL_COMMAND", "-add\0\0"s);
+    ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
+    Write("_OSTREL_COMMAND", "-seek\0" "50\0\0"s);
+    ExpectSeek(500, 1000, "after the burst");  // every notification of the burst was handled
+    EXPECT_EQ(ShownMessageBoxes(), std::vector<std::string>{"Failed reading _OSTREL_COMMAND."});
+    consoleLines.Clear();
+    EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
+    ASSERT_EQ(consoleLines.Count(), 1);
+    EXPECT_EQ(MyList<ConsoleWindowLine>::Item(consoleLines.first)->text,
+              "Remote control: 198 more times: Failed reading _OSTREL_COMMAND.");
+    // Once answered, the next fault shows a box again.
+    Write("_OSTREL_COMMAND", "");
+    EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
+}
+
 TEST_F(RemoteReceiverTest, DatabaseTextsChangeThePlaylist) {
     TempTree t;
     ASSERT_TRUE(t.Ok());
@@ -308,6 +329,27 @@ TEST_F(RemoteSenderTest, WaitsForAHeldLockAndSendsWhenItIsDeleted) {
     EXPECT_FALSE(Exists("_OSTREL_LOCK")) << "the sender released its lock";
 }
 
+// Two senders come before the player reads: the second waits for the lock
+// until the player has taken the first's command, so both arrive, in order,
+// and no box comes.
+TEST_F(RemoteSenderTest, ASecondSenderWaitsUntilTheFirstCommandIsTaken) {
+    // Waits without handling the player's events.
+    auto await = [](const std::function<bool()>& condition) {
+        for (int i = 0; i < 1500 && !condition(); i++) poll(nullptr, 0, 10);
+        return condition();
+    };
+    Sender one({"-seek", "10"}, REMOTE_LOCK_WAIT_MS);
+    ASSERT_TRUE(await([&] { return Exists("_OSTREL_COMMAND"); }));
+    Sender two({"-seek", "20"}, REMOTE_LOCK_WAIT_MS);
+    ASSERT_TRUE(await([&] { return two.Poll() || two.output.find("waiting...\n") != std::string::npos; }))
+        << two.output;
+    ExpectSeek(100, 1000, "the first");
+    ExpectSeek(200, 1000, "the second");
+    EXPECT_EQ(one.WaitEnd(), 0) << one.output;
+    EXPECT_EQ(two.WaitEnd(), 0) << two.output;
+    EXPECT_EQ(ShownMessageBoxes(), std::vector<std::string>{});
+}
+
 TEST_F(RemoteSenderTest, GivesUpOnALockNeverReleased) {
     Write("_OSTREL_LOCK", "pid1@elsewhere");
     Sender sender({"-stop"}, 300);
@@ -351,6 +393,24 @@ TEST_F(RemoteControlTest, AWindowDestroyedDuringTheWaitEndsIt) {
                                  "communication channel.\n"),
               std::string::npos)
         << sender.output;
+}
+
+// A window that announces a player but never reads its properties (a player
+// that hangs): the sender gives up, takes its command back and frees the lock.
+TEST_F(RemoteControlTest, APlayerThatNeverTakesTheCommandFailsTheSender) {
+    Window fake = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
+    XChangeProperty(client, fake, XInternAtom(client, "_OSTREL_VERSION", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("\0\4"), 2);
+    XSync(client, False);
+    Sender sender({"-next"}, REMOTE_LOCK_WAIT_MS, 500);
+    EXPECT_EQ(sender.WaitEnd(), 1) << sender.output;
+    EXPECT_NE(sender.output.find("The running player did not take the commands within 0.5 seconds.\n"),
+              std::string::npos)
+        << sender.output;
+    player = fake;
+    EXPECT_FALSE(Exists("_OSTREL_COMMAND")) << "taken back";
+    EXPECT_FALSE(Exists("_OSTREL_LOCK")) << "freed";
+    XDestroyWindow(client, fake);
 }
 
 TEST_F(RemoteControlTest, NoPlayerLetsTheInvocationStart) {

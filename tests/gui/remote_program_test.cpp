@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "player_process.h"
+#include "property_lock.h"
 #include "remote_control.h"
 
 namespace {
@@ -49,6 +51,13 @@ protected:
     bool StartFirst(const std::vector<std::string>& args) {
         return first.Start(args, {}, 30000) && PumpUntil([this] { return RemoteFindWindow(&player); }, 30000);
     }
+    // Short tracks of a tone in `folder`, one per name; false (with `why`)
+    // when they cannot be made.
+    bool MakeTracks(const std::vector<std::string>& names, std::string* why) {
+        for (const std::string& name : names)
+            if (!make_mp3(folder.path(name), 10.0, 44100, 2, 128, why)) return false;
+        return true;
+    }
     std::string Title() { return WindowName(display, player); }
     bool WaitTitle(const std::string& title) {
         return PumpUntil([&] { return Title() == title; }, 10000);
@@ -57,12 +66,88 @@ protected:
     PlayerProcess first;
     Window player = 0;
     std::string out, err;  // of the last second invocation
+    TempDir folder;
 };
 
 TEST_F(RemoteProgramTest, RemoteWordsWithoutAPlayerSaySorry) {
     EXPECT_EQ(Second({"-play"}), 1);
     EXPECT_NE(err.find(sorry), std::string::npos) << err;
     EXPECT_EQ(out.find(found), std::string::npos) << out;
+    // Every word meant for a running player, not only those that play.
+    for (std::vector<std::string> words :
+         {std::vector<std::string>{"-quit"}, {"-CLEAR"}, {"-seek", "50"}, {"a.mp3", "-clear"}}) {
+        EXPECT_EQ(Second(words, 10000), 1) << words[0] << ": no new player starts";
+        EXPECT_EQ(err, sorry) << words[0];
+    }
+}
+
+// Input names reach the first as the sender meant them: a relative name from
+// the sender's own working directory (the first runs elsewhere), an empty
+// word skipped without ending the list.
+TEST_F(RemoteProgramTest, InputNamesArriveAsTheSenderMeantThem) {
+    std::string why;
+    if (!MakeTracks({"a.mp3", "b.mp3", "c.mp3"}, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(StartFirst({})) << first.why();
+    const struct {
+        std::vector<std::string> words;
+        const char* title;
+    } steps[] = {
+        {{"a.mp3"}, "Ostrel - a.mp3"},
+        {{"./b.mp3"}, "Ostrel - b.mp3"},
+        {{"-clear"}, "Ostrel"},
+        {{"-add", "", "c.mp3"}, "Ostrel - c.mp3"},
+    };
+    for (const auto& step : steps) {
+        Invocation sender(step.words, first.home(), folder.path("."));
+        EXPECT_EQ(sender.Wait(), 0) << step.words.back() << ": " << sender.Err();
+        EXPECT_TRUE(WaitTitle(step.title)) << step.words.back() << ": " << Title();
+    }
+}
+
+// The option words of the command line mean to the first what they mean on
+// the command line; none of them is taken as an input (the playlist stays).
+TEST_F(RemoteProgramTest, OptionWordsAreNoInputs) {
+    std::string why;
+    if (!MakeTracks({"a.mp3"}, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(StartFirst({})) << first.why();
+    ASSERT_EQ(Second({folder.path("a.mp3")}), 0) << err;
+    ASSERT_TRUE(WaitTitle("Ostrel - a.mp3")) << Title();
+    EXPECT_EQ(Second({"-DEBUG"}), 0) << err;
+    EXPECT_EQ(Second({"--help"}), 0) << err;
+    EXPECT_EQ(err, "") << "the usage is not printed here";
+    EXPECT_NE(FindTopLevelByName(display, "Ostrel Help"), 0u);
+    EXPECT_EQ(Second({"--Version"}), 0) << err;
+    EXPECT_EQ(err, "") << "the version is not printed here";
+    EXPECT_NE(FindTopLevelByName(display, "About Ostrel"), 0u);
+    // The About window shows that the words before it were done.
+    EXPECT_EQ(Title(), "Ostrel - a.mp3");
+}
+
+// A second sender that comes while the first has not yet read the command of
+// the one before waits its turn: neither command is lost. (That no box comes
+// is seen in-process: this player may have a box of its radio socket.)
+TEST_F(RemoteProgramTest, TwoSendersInQuickSuccessionBothArrive) {
+    std::string why;
+    if (!MakeTracks({"x.mp3", "y.mp3"}, &why)) GTEST_SKIP() << why;
+    ASSERT_TRUE(StartFirst({})) << first.why();
+    Atom command = XInternAtom(display, "_OSTREL_COMMAND", False);
+    auto commandWaiting = [&] {
+        PropertyRead read(display, player, command, 1, false);
+        return read.type != None;
+    };
+    // The first handles no event meanwhile: both senders come before it reads.
+    ASSERT_EQ(kill(first.pid(), SIGSTOP), 0);
+    Invocation one({"-add", folder.path("x.mp3")}, first.home());
+    ASSERT_TRUE(PumpUntil(commandWaiting, 15000)) << one.Err();
+    Invocation two({"-add", folder.path("y.mp3")}, first.home());
+    ASSERT_TRUE(PumpUntil([&] { return two.Ended() || two.Err().find("waiting...\n") != std::string::npos; }, 15000));
+    ASSERT_EQ(kill(first.pid(), SIGCONT), 0);
+
+    EXPECT_EQ(one.Wait(), 0) << one.Err();
+    EXPECT_EQ(two.Wait(), 0) << two.Err();
+    EXPECT_TRUE(WaitTitle("Ostrel - x.mp3")) << Title();
+    EXPECT_EQ(Second({"-next"}), 0) << err;
+    EXPECT_TRUE(WaitTitle("Ostrel - y.mp3")) << Title();
 }
 
 TEST_F(RemoteProgramTest, ASecondInvocationHandsOverAndEnds) {
@@ -171,8 +256,6 @@ protected:
         }
         return false;
     }
-
-    TempDir folder;
 };
 
 TEST_F(RemotePlayingTest, EachRemoteCommandChangesWhatTheFirstDoes) {

@@ -1,0 +1,30 @@
+// A message box for a fault that may come in a burst (datagrams, property
+// writes of another client): at most one such box is on the screen at a
+// time; the faults that come while it is open are only counted, and when it
+// goes one console line tells how many there were and the text of the last.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include "mystring.h"
+
+class RepeatedMessageBox {
+public:
+    // `countFormat`: the console line, a printf format with %d for the number
+    // of faults counted and %s for the last one's text; a string constant.
+    explicit RepeatedMessageBox(const char* countFormat);
+
+    // Shows `message` in a box titled "Ostrel" on topLevel, or counts it
+    // while the box is open.
+    void Show(const char* message);
+
+private:
+    // Unmap (OK, a window-manager close) or destruction of the box.
+    static void GoneCallback(Widget w, XtPointer client, XtPointer call);
+    void Gone();
+
+    const char* countFormat;
+    bool open = false;
+    int ignored = 0;
+    MyString lastIgnored;
+};
