@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void ReportBadFile() {
 
 // `reason` as a sentence of its own: a capital first letter and a full stop.
 std::string Sentence(std::string reason) {
-    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = (char)(reason[0] - 'a' + 'A');
+    if (!reason.empty()) reason[0] = (char)std::toupper((unsigned char)reason[0]);
     return reason + ".";
 }
 
@@ -135,7 +136,10 @@ bool Preferences::Save(MessageDialog::ButtonFn afterBox) {
     if ((!fileUnread || KeepUnreadFile(&reason)) && ReplaceFileWithTree(path, root, &reason)) return true;
     std::string message =
         "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
-    new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
+    if (afterBox != nullptr)
+        new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
+    else
+        ShowMessage("Ostrel", message.c_str());
     return false;
 }
 
