@@ -403,19 +403,36 @@ TEST_F(PlayerEndToEnd, AnUnreadablePreferencesFileIsKeptWhenExitSaves) {
     EXPECT_EQ(FileText(file), "PREFERENCES {\n}\n");
 }
 
-// Windows > Database... (Alt+D) with an editor command that cannot be
-// started shows a box instead of doing nothing.
-TEST_F(PlayerEndToEnd, ADatabaseEditorThatCannotStartShowsABox) {
+// Windows > Database... (Alt+D), and the help window's "Open URL in
+// Browser", with commands that cannot be started show a box instead of
+// doing nothing.
+TEST_F(PlayerEndToEnd, LaunchesThatCannotStartShowABox) {
     std::ofstream(player.home() + "/.corvane/ostrel-preferences")
-        << "PREFERENCES {\n  DATABASE_EDITOR \"/nonexistent/ostreldb\"\n}\n";
+        << "PREFERENCES {\n  OPTIONS \"113\"\n  DATABASE_EDITOR \"/nonexistent/ostreldb\"\n"
+           "  BROWSER \"/nonexistent/netscape %s\"\n}\n";
     if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
     ASSERT_TRUE(player.Start({})) << player.why();
+    auto expectBox = [&](const char* what) {
+        Window box = FindBoxByTitle(display, "Ostrel Error");
+        ASSERT_NE(box, 0u) << "no box about the " << what;
+        KeyInto(box, "Return");
+        EXPECT_TRUE(PumpUntil([&] { return FindBoxByTitle(display, "Ostrel Error", 0) == 0; }));
+        EXPECT_TRUE(player.Running());
+    };
     KeyInto(player.shell(), "d", {"Alt_L"});
-    Window box = FindBoxByTitle(display, "Ostrel Error");
-    ASSERT_NE(box, 0u) << "no box about the command";
-    KeyInto(box, "Return");
-    EXPECT_TRUE(PumpUntil([&] { return FindBoxByTitle(display, "Ostrel Error", 0) == 0; }));
-    EXPECT_TRUE(player.Running());
+    expectBox("database editor");
+
+    std::string out, err;
+    ASSERT_EQ(PlayerProcess::RunToEnd({"-h"}, player.home(), &out, &err), 0) << err;  // opens the help window
+    ASSERT_TRUE(PumpUntil([&] { return player.ReadWidgets() && player.WidgetWindow("Open URL in Browser") != 0; }))
+        << "no help window";
+    Window button = player.WidgetWindow("Open URL in Browser");
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display, button, &a) && a.map_state == IsViewable;
+    }));
+    ASSERT_TRUE(player.Click("Open URL in Browser"));
+    expectBox("browser");
 }
 
 TEST_F(PlayerEndToEnd, CommandLineWordsThatEndTheProgram) {
