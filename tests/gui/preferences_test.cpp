@@ -367,9 +367,11 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
              struct rlimit limit = {RLIM_INFINITY, RLIM_INFINITY};
              setrlimit(RLIMIT_FSIZE, &limit);
          }},
-        {"a read-only directory", true, "Permission denied.", [](const std::string& d, const std::string&) { chmod(d.c_str(), 0500); },
+        {"a read-only directory", true, "Permission denied.",
+         [](const std::string& d, const std::string&) { chmod(d.c_str(), 0500); },
          [](const std::string& d, const std::string&) { chmod(d.c_str(), 0700); }},
-        {"a read-only file", true, "Permission denied.", [](const std::string&, const std::string& f) { chmod(f.c_str(), 0444); },
+        {"a read-only file", true, "Permission denied.",
+         [](const std::string&, const std::string& f) { chmod(f.c_str(), 0444); },
          [](const std::string&, const std::string& f) { chmod(f.c_str(), 0644); }},
     };
     for (const Way& way : ways) {
@@ -492,7 +494,8 @@ TEST_F(PreferencesTest, AFileThatDidNotParseIsKeptBesideBeforeASaveReplacesIt) {
     const std::string kept = file + ".bad";
     testing::internal::CaptureStderr();
     StoreWith(unread);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: error parsing preference file (CVML_PARSE_TOO_MANY_NAMES).\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: error parsing preference file (CVML_PARSE_TOO_MANY_NAMES).\n");
     store->SetOptions(51);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(store->Save());

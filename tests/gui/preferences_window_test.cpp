@@ -271,7 +271,8 @@ TEST_F(PreferencesWindowTest, OkRefusesACommandTheFileCannotHold) {
         bool browser;
         std::string text;  // typed; a long one is put in place
     } cases[] = {
-        {"Help", "The browser command holds a double quote (\"):\nthe preferences file cannot hold it. Nothing was stored.",
+        {"Help",
+         "The browser command holds a double quote (\"):\nthe preferences file cannot hold it. Nothing was stored.",
          true, "browser -remote \"openURL(%s)\""},
         {"Playlist",
          "The database editor command is longer than 1023 bytes:\nthe preferences file cannot hold it. Nothing was "
