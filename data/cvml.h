@@ -15,7 +15,10 @@
 // Written form (Write): "TYPE #tag NAME = value", the value being "{" newline,
 // the children indented two spaces deeper, "}" newline at the list's own
 // indentation; "text" newline; &target newline; numbers as "%g" in quotes
-// (so they read back as strings).
+// (so they read back as strings). The writer writes only what the reader
+// reads back as written: a tree holding a text with a double quote (there is
+// no escape), a token over 1023 bytes, or a type, name, tag or target that
+// would read as something else is refused whole (CvmlWriteProblem says why).
 //
 // Ownership: a tree is owned through its root; deleting the root deletes the
 // whole tree. `parent` is a plain back pointer. Search results
@@ -42,7 +45,6 @@ enum CvmlParseError {
     CVML_PARSE_STAT_FAILED = 7,        // the file's status (size) could not be read
     CVML_PARSE_OPEN_FAILED = 8,        // the file could not be opened
     CVML_PARSE_READ_FAILED = 9,        // fewer bytes were read than the file's size
-    // Codes without a name ("No such error code"):
     CVML_PARSE_NO_VALUE = 10,          // the text ends before the object's value
     CVML_PARSE_TOO_LONG = 11,          // a tag, word, string or target over 1023 bytes
     CVML_PARSE_TOO_DEEP = 12,          // lists nested deeper than CVML_MAX_DEPTH
@@ -97,12 +99,13 @@ public:
     // The direct children for which `condition` holds (empty but for lists).
     virtual MyList<CvmlObject*> GetChildren(const CvmlCondition& condition);
     // Writes the object as Cvml text at indentation `level`; false as soon as
-    // a print fails (what was written stays).
+    // a print fails (what was written stays), and false without writing a
+    // byte when the tree would not read back (CvmlWriteProblem).
     virtual bool Write(std::FILE* file, int level);
-    // The exact number of bytes Write produces at `level`.
+    // The exact number of bytes Write produces at `level` (0 for a refused tree).
     virtual int GetSize(int level);
-    // Writes the bytes of Write at *cursor and advances it past them (no NUL);
-    // the caller provides GetSize(level) bytes.
+    // Writes the bytes of Write at *cursor and advances it past them (no NUL;
+    // nothing for a refused tree); the caller provides GetSize(level) bytes.
     virtual void WriteToBuffer(char** cursor, int level);
     // Strings and references take `value` and answer true; others change
     // nothing and answer false.
@@ -113,11 +116,13 @@ public:
 
     CvmlObject* GetParent() const { return parent; }
     MyString GetType() const { return type; }
-    // Writes the tree to `path` (created or truncated); false when the file
-    // cannot be opened or a print fails.
+    // Writes the tree to `path` (created or truncated); false when the tree
+    // is refused (the file is then not touched), the file cannot be opened or
+    // a print fails.
     bool SaveToFile(const MyString& path);
     // Stores a new[] array holding the written text and a NUL through `out`
-    // (the caller delete[]s it); returns the text's length.
+    // (the caller delete[]s it); returns the text's length. A refused tree
+    // gives -1 and NULL.
     int ToBuffer(char** out);
     bool HasTag(const MyString& tag) const;
     MyString GetFileName() const { return fileName; }
@@ -131,6 +136,9 @@ public:
     MyList<MyString> tags;   // in the order written
     CvmlObject* parent;      // the enclosing list; NULL for a root
     int userData;            // 0 until SetUserData
+
+    // The writer's sink emits children through their Emit.
+    friend class CvmlSink;
 
     // Objects are not copied (a copy would slice a subclass).
     CvmlObject(const CvmlObject&) = delete;
@@ -237,8 +245,17 @@ CvmlObject* CvmlParse(char** cursor, int* remaining, int* error, CvmlObject* par
 // Reads the first object of the file at `path`; the root's fileName is
 // `path`. NULL with *error set on failure. The caller owns the tree.
 CvmlObject* CvmlLoadFile(const char* path, int* error);
-// The name of a result code ("CVML_PARSE_OK" ...), or "No such error code".
+// The name of a result code ("CVML_PARSE_OK" ... "CVML_PARSE_TOO_DEEP"), or
+// "No such error code".
 const char* CvmlErrorName(int code);
+
+// Why a string value holding `text` would not read back as written: "holds a
+// double quote (\")" or "is longer than 1023 bytes"; NULL when it would.
+const char* CvmlTextProblem(const char* text);
+// Why the writer refuses the tree under `object` (the first problem met, in
+// written order, e.g. "a text holds a double quote (\")"); NULL when it writes
+// it (and for NULL).
+const char* CvmlWriteProblem(CvmlObject* object);
 
 // NULL for a NULL object, else object->Find(condition, flags).
 CvmlObject* CvmlFind(CvmlObject* object, const CvmlCondition& condition, int flags);

@@ -2,31 +2,85 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "cvml.h"
 
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* const textHoldsQuote = "holds a double quote (\")";
+const char* const textTooLong = "is longer than 1023 bytes";
+
+// Whether a type or name (`word`), a tag or a reference target reads back as
+// written: within the token limit, free of the bytes that end it, and, for a
+// word, not beginning with a byte that begins a value, a tag or the end of a
+// list instead.
+enum TokenKind { WORD_TOKEN, TAG_TOKEN, TARGET_TOKEN };
+bool TokenReadsBack(const char* token, TokenKind kind) {
+    if (std::strlen(token) > static_cast<size_t>(CVML_MAX_TOKEN)) return false;
+    if (kind == TAG_TOKEN && token[0] == '\0') return false;  // "#" alone adds no tag
+    for (const char* p = token; *p != '\0'; p++)
+        if (IsBlank(*p) || (*p == '=' && kind != TARGET_TOKEN)) return false;
+    return kind != WORD_TOKEN || token[0] == '\0' || std::strchr("0123456789\"{}&#", token[0]) == nullptr;
+}
+
+}  // namespace
+
 // Destination of the writer. Write, GetSize and WriteToBuffer of each class
 // share one emitting function, so the three agree byte for byte: a sink
 // either prints to a file (stopping at the first print that fails), copies to
-// a caller's buffer, or only counts.
+// a caller's buffer, only counts, or only checks that the reader would read
+// every token back as written.
 class CvmlSink {
 public:
-    explicit CvmlSink(std::FILE* file) : file(file) {}
-    explicit CvmlSink(char** cursor) : cursor(cursor) {}
-    CvmlSink() {}
+    enum Mode { FILE_SINK, BUFFER_SINK, COUNT_SINK, CHECK_SINK };
+
+    explicit CvmlSink(std::FILE* file) : mode(FILE_SINK), file(file) {}
+    explicit CvmlSink(char** cursor) : mode(BUFFER_SINK), cursor(cursor) {}
+    explicit CvmlSink(Mode mode) : mode(mode) {}
+
+    // The first problem that makes `object`'s tree unreadable, or NULL.
+    static const char* Check(const CvmlObject* object, int level) {
+        CvmlSink check(CHECK_SINK);
+        object->Emit(check, level);
+        return check.problem;
+    }
 
     void Put(const char* text, size_t length) {
         if (!ok) return;
-        if (file != nullptr) {
+        if (mode == FILE_SINK) {
             ok = std::fwrite(text, 1, length, file) == length;
-        } else if (cursor != nullptr) {
+        } else if (mode == BUFFER_SINK) {
             std::memcpy(*cursor, text, length);
             *cursor += length;
         }
         size += static_cast<int>(length);
     }
     void Put(const char* text) { Put(text, std::strlen(text)); }
+    // A type or a name.
+    void Word(const MyString& word) {
+        Require(TokenReadsBack(word.Text(), WORD_TOKEN), "a type or name would not read back as written");
+        Put(word.Text());
+    }
+    void Tag(const MyString& tag) {
+        Require(TokenReadsBack(tag.Text(), TAG_TOKEN), "a tag would not read back as written");
+        Put(tag.Text());
+    }
+    void Text(const MyString& text) {
+        const char* why = CvmlTextProblem(text.Text());
+        if (why == textHoldsQuote) Require(false, "a text holds a double quote (\")");
+        if (why == textTooLong) Require(false, "a text is longer than 1023 bytes");
+        Put(text.Text());
+    }
+    void Target(const MyString& target) {
+        Require(TokenReadsBack(target.Text(), TARGET_TOKEN), "a reference target would not read back as written");
+        Put(target.Text());
+    }
     // Two spaces per level.
     void Indent(int level) {
         for (int i = 0; i < level; i++) Put("  ", 2);
@@ -34,19 +88,27 @@ public:
     // Emits a child object through its own virtual writer of the same kind.
     void Child(CvmlObject* child, int level) {
         if (!ok) return;
-        if (file != nullptr) {
+        if (mode == FILE_SINK) {
             ok = child->Write(file, level);
-        } else if (cursor != nullptr) {
+        } else if (mode == BUFFER_SINK) {
             child->WriteToBuffer(cursor, level);
-        } else {
+        } else if (mode == COUNT_SINK) {
             size += child->GetSize(level);
+        } else {
+            child->Emit(*this, level);
         }
     }
 
     bool ok = true;  // false once a print to the file failed
     int size = 0;    // bytes emitted (children of a file or buffer sink not counted)
+    const char* problem = nullptr;  // checking: the first token that would not read back
 
 private:
+    void Require(bool readsBack, const char* why) {
+        if (!readsBack && problem == nullptr) problem = why;
+    }
+
+    Mode mode;
     std::FILE* file = nullptr;
     char** cursor = nullptr;
 };
@@ -123,16 +185,16 @@ MyList<CvmlObject*> CvmlObject::GetChildren(const CvmlCondition&) {
 void CvmlObject::EmitHeader(CvmlSink& sink, int level) const {
     sink.Indent(level);
     if (!type.IsEmpty()) {
-        sink.Put(type.Text());
+        sink.Word(type);
         sink.Put(" ", 1);
     }
     for (MyListLink* link = tags.first; link != nullptr; link = link->next) {
         sink.Put("#", 1);
-        sink.Put(MyList<MyString>::Item(link)->Text());
+        sink.Tag(*MyList<MyString>::Item(link));
         sink.Put(" ", 1);
     }
     if (!name.IsEmpty()) {
-        sink.Put(name.Text());
+        sink.Word(name);
         sink.Put(" = ", 3);
     }
 }
@@ -142,18 +204,21 @@ void CvmlObject::Emit(CvmlSink& sink, int level) const {
 }
 
 bool CvmlObject::Write(std::FILE* file, int level) {
+    if (CvmlSink::Check(this, level) != nullptr) return false;
     CvmlSink sink(file);
     Emit(sink, level);
     return sink.ok;
 }
 
 int CvmlObject::GetSize(int level) {
-    CvmlSink sink;
+    if (CvmlSink::Check(this, level) != nullptr) return 0;
+    CvmlSink sink(CvmlSink::COUNT_SINK);
     Emit(sink, level);
     return sink.size;
 }
 
 void CvmlObject::WriteToBuffer(char** cursor, int level) {
+    if (CvmlSink::Check(this, level) != nullptr) return;
     CvmlSink sink(cursor);
     Emit(sink, level);
 }
@@ -167,6 +232,7 @@ bool CvmlObject::AddChild(CvmlObject*) {
 }
 
 bool CvmlObject::SaveToFile(const MyString& path) {
+    if (CvmlWriteProblem(this) != nullptr) return false;
     std::FILE* file = std::fopen(path.Text(), "w");
     if (file == nullptr) return false;
     bool written = Write(file, 0);
@@ -176,6 +242,10 @@ bool CvmlObject::SaveToFile(const MyString& path) {
 }
 
 int CvmlObject::ToBuffer(char** out) {
+    if (CvmlWriteProblem(this) != nullptr) {
+        *out = nullptr;
+        return -1;
+    }
     int size = GetSize(0);
     *out = new char[size + 1];
     char* cursor = *out;
@@ -301,7 +371,7 @@ MyString CvmlReference::GetValue() {
 void CvmlReference::Emit(CvmlSink& sink, int level) const {
     EmitHeader(sink, level);
     sink.Put("&", 1);
-    sink.Put(target.Text());
+    sink.Target(target);
     sink.Put("\n", 1);
 }
 
@@ -329,13 +399,25 @@ MyString CvmlString::GetValue() {
 void CvmlString::Emit(CvmlSink& sink, int level) const {
     EmitHeader(sink, level);
     sink.Put("\"", 1);
-    sink.Put(text.Text());
+    sink.Text(text);
     sink.Put("\"\n", 2);
 }
 
 bool CvmlString::SetValue(const MyString& value) {
     text = value;
     return true;
+}
+
+// ------------------------------------------------------------ readability
+
+const char* CvmlTextProblem(const char* text) {
+    if (std::strchr(text, '"') != nullptr) return textHoldsQuote;
+    if (std::strlen(text) > static_cast<size_t>(CVML_MAX_TOKEN)) return textTooLong;
+    return nullptr;
+}
+
+const char* CvmlWriteProblem(CvmlObject* object) {
+    return object != nullptr ? CvmlSink::Check(object, 0) : nullptr;
 }
 
 // --------------------------------------------------------------- searches

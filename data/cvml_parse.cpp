@@ -267,9 +267,10 @@ const char* CvmlErrorName(int code) {
         "CVML_PARSE_STAT_FAILED",
         "CVML_PARSE_OPEN_FAILED",
         "CVML_PARSE_READ_FAILED",
+        "CVML_PARSE_NO_VALUE",
+        "CVML_PARSE_TOO_LONG",
+        "CVML_PARSE_TOO_DEEP",
     };
-    // The reader's own limits (10 to 12) have no published name: callers print
-    // the table's names only.
     if (code < 0 || code >= static_cast<int>(sizeof names / sizeof names[0]))
         return "No such error code";
     return names[code];

@@ -2,6 +2,7 @@
 
 #include <X11/Xmu/WinUtil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@ const char* const ostrelWebPage = "http://www.example.org/ostrel/";
 
 int netscapeLockWaitMs = 5000;
 int netscapeReplyWaitMs = 5000;
+int execReportWaitMs = 5000;
 
 namespace {
 
@@ -48,6 +50,25 @@ void ResetSignals() {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int s = 1; s < NSIG; s++) signal(s, SIG_DFL);
+}
+
+// The errno of a failed exec that the started program's process wrote on
+// the report pipe `fd`, or 0 when the pipe closed empty (the exec succeeded,
+// or nothing was started) or execReportWaitMs passed.
+int ReadExecError(int fd) {
+    int error = 0;
+    size_t got = 0;
+    long long deadline = socket_clock_ms() + execReportWaitMs;
+    while (got < sizeof error) {
+        long long left = deadline - socket_clock_ms();
+        struct pollfd ready = {fd, POLLIN, 0};
+        if (left <= 0 || poll(&ready, 1, (int)left) == 0) return 0;
+        ssize_t n = read(fd, reinterpret_cast<char*>(&error) + got, sizeof error - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        got += (size_t)n;
+    }
+    return error;
 }
 
 }  // namespace
@@ -79,6 +100,11 @@ void RunCommand(const char* commandLine) {
     argv.push_back(nullptr);
     fflush(stdout);
     fflush(stderr);
+    // A failed exec writes its errno on this pipe; a successful one closes it
+    // (close-on-exec), so the player learns the outcome without waiting for
+    // the program itself.
+    int report[2];
+    bool reporting = pipe2(report, O_CLOEXEC) == 0;
 
     pid_t child = fork();
     if (child == 0) {
@@ -92,19 +118,41 @@ void RunCommand(const char* commandLine) {
             dup2(null, 0);
             close(null);
         }
-        closefrom(3);
+        const int reportFd = 3;  // the one descriptor kept past the standard three
+        if (reporting) {
+            close(report[0]);
+            if (report[1] != reportFd) {
+                dup2(report[1], reportFd);
+                close(report[1]);
+                fcntl(reportFd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        closefrom(reporting ? reportFd + 1 : reportFd);
         ResetSignals();
         execvp(argv[0], argv.data());
+        int error = errno;
         dprintf(2, "Could not exec the command '%s'.\n", commandLine);
         dprintf(2, "Check your path and preferences are correct.\n");
+        if (reporting) {
+            [[maybe_unused]] ssize_t written = write(reportFd, &error, sizeof error);
+        }
         _exit(1);
     }
+    if (reporting) close(report[1]);
     int status = 0;
     if (child > 0) {
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ShowMessage("Ostrel", "Fork failed.");
+    int execError = child > 0 && reporting ? ReadExecError(report[0]) : 0;
+    if (reporting) close(report[0]);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ShowMessage("Ostrel", "Fork failed.");
+    } else if (execError != 0) {
+        std::string message = std::string("Could not exec the command '") + commandLine + "'.\n" +
+                              std::strerror(execError) + ".\nCheck your path and preferences are correct.";
+        ShowMessage("Ostrel Error", message.c_str());
+    }
 }
 
 const char* NetscapeRemoteCommand(Display* display, const char* command, int raise) {
@@ -131,7 +179,7 @@ const char* NetscapeRemoteCommand(Display* display, const char* command, int rai
         if (!gone && !NetscapeFreeLock(display, w) && result != 6 && result != 7) result = 3;
     }
     XSelectInput(display, w, NoEventMask);
-    return result == 0 || result == 5 ? nullptr : errorText;
+    return result == 0 ? nullptr : errorText;
 }
 
 Window NetscapeFindWindow(Display* display) {

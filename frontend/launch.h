@@ -17,8 +17,12 @@ void OpenUrl(const char* url);
 // Starts the DATABASE_EDITOR command; usable as an Xt callback.
 void StartDatabaseEditor(Widget w = nullptr, XtPointer client = nullptr, XtPointer call = nullptr);
 // Starts the command line (words split at blanks) detached; a failed fork
-// shows the "Fork failed." box.
+// shows the "Fork failed." box, a command that cannot be executed a box that
+// names it and gives the system's reason.
 void RunCommand(const char* commandLine);
+// How long RunCommand waits to learn whether the exec succeeded, in
+// milliseconds (the exec itself, never the program's run).
+extern int execReportWaitMs;
 
 // Bounds of the Netscape exchange, in milliseconds: the wait for a lock that
 // another client holds, and the wait for the final reply after the command.
@@ -26,7 +30,7 @@ extern int netscapeLockWaitMs;
 extern int netscapeReplyWaitMs;
 
 // Sends one command to a running Netscape (raise 0 adds "noraise"). NULL when
-// the browser took it (2xx, or 5xx), else a text saying what went wrong.
+// the browser took it (2xx), else a text saying what went wrong.
 const char* NetscapeRemoteCommand(Display* display, const char* command, int raise);
 
 // The browser's window: counting from the top of the stacking order, the

@@ -31,7 +31,7 @@ enum NetscapeReplyKind {
     NETSCAPE_REPLY_OK_TEXT,     // other 2xx: done, print the text
     NETSCAPE_REPLY_MORE_INFO,   // 3xx
     NETSCAPE_REPLY_CLIENT_ERROR,  // 4xx
-    NETSCAPE_REPLY_SERVER_ERROR,  // 5xx: counts as handled
+    NETSCAPE_REPLY_SERVER_ERROR,  // 5xx: the browser failed
     NETSCAPE_REPLY_UNKNOWN,     // anything else
 };
 

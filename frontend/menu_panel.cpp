@@ -13,6 +13,7 @@
 #include "help.h"
 #include "launch.h"
 #include "playlist_panel.h"
+#include "preferences.h"
 #include "preferences_window.h"
 #include "startup.h"
 
@@ -216,6 +217,7 @@ void MenuPanel::ConsoleCallback(Widget, XtPointer, XtPointer) {
 
 void MenuPanel::SaveOptionsCallback(Widget, XtPointer, XtPointer) {
     SavePreferencesSequence();
+    if (!preferences->dirUsable) preferences->ShowNothingCanBeSaved();
 }
 
 void MenuPanel::HelpBrowserCallback(Widget, XtPointer, XtPointer) {

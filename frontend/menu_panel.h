@@ -42,7 +42,8 @@ public:
     // Opens the console window unless one is open.
     static void ConsoleCallback(Widget w, XtPointer client, XtPointer call);
     // "Save options": saves the panel mask (volumes and ports as OPTIONS asks)
-    // and writes the preferences file, whatever OPTIONS 0x01 says.
+    // and writes the preferences file, whatever OPTIONS 0x01 says; without a
+    // preferences directory a box says that nothing can be saved.
     static void SaveOptionsCallback(Widget w, XtPointer client, XtPointer call);
     static void HelpBrowserCallback(Widget w, XtPointer client, XtPointer call);
     static void MenuHelpCallback(Widget w, XtPointer client, XtPointer call);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,13 +31,39 @@ void ReportBadFile() {
     ShowMessage("Ostrel", "Bad preferences file error.");
 }
 
-}  // namespace
-
-bool ReplaceFileWithTree(const MyString& path, CvmlObject* root) {
-    return ReplaceFileContents(path.Text(), [root](std::FILE* file) { return root->Write(file, 0); }, nullptr);
+// `reason` as a sentence of its own: a capital first letter and a full stop.
+std::string Sentence(std::string reason) {
+    if (!reason.empty()) reason[0] = (char)std::toupper((unsigned char)reason[0]);
+    return reason + ".";
 }
 
-Preferences::Preferences() : dir(""), root(nullptr), dirUsable(true) {
+// The whole text of the regular file at `path`; false with the reason.
+bool ReadWholeFile(const char* path, std::string* text, std::string* reason) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+    bool ok = !std::ferror(file);
+    if (!ok) *reason = std::strerror(errno);
+    std::fclose(file);
+    return ok;
+}
+
+}  // namespace
+
+bool ReplaceFileWithTree(const MyString& path, CvmlObject* root, std::string* reason) {
+    if (const char* problem = CvmlWriteProblem(root)) {
+        if (reason != nullptr) *reason = problem;
+        return false;
+    }
+    return ReplaceFileContents(path.Text(), [root](std::FILE* file) { return root->Write(file, 0); }, reason);
+}
+
+Preferences::Preferences() : dir(""), root(nullptr), dirUsable(true), fileUnread(false) {
     const char* home = std::getenv("HOME");
     if (home != nullptr) dir = home;
     dir += "/.corvane";
@@ -64,10 +91,12 @@ void Preferences::Load() {
     if (stat(path.Text(), &status) == 0 &&
         (!S_ISREG(status.st_mode) || status.st_size > PREFERENCES_MAX_FILE_SIZE)) {
         WarnCannotOpen(path);
+        fileUnread = true;
         return;
     }
     int error = CVML_PARSE_OK;
     root = CvmlLoadFile(path.Text(), &error);
+    fileUnread = error != CVML_PARSE_OK && error != CVML_PARSE_STAT_FAILED;
     switch (error) {
     case CVML_PARSE_OK:
     case CVML_PARSE_STAT_FAILED:
@@ -100,11 +129,46 @@ void Preferences::CreateDirectory() {
     delete dialog;
 }
 
-void Preferences::Save() {
-    if (!dirUsable) return;
+bool Preferences::Save(MessageDialog::ButtonFn afterBox) {
+    if (!dirUsable) return true;
     MyString path = FilePath();
-    if (ReplaceFileWithTree(path, root)) return;
-    std::string message = "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").";
+    std::string reason;
+    if ((!fileUnread || KeepUnreadFile(&reason)) && ReplaceFileWithTree(path, root, &reason)) return true;
+    std::string message =
+        "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
+    if (afterBox != nullptr)
+        new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
+    else
+        ShowMessage("Ostrel", message.c_str());
+    return false;
+}
+
+bool Preferences::KeepUnreadFile(std::string* reason) {
+    MyString path = FilePath();
+    struct stat status;
+    // Gone since: nothing to keep. Not a regular file: the save itself
+    // refuses to replace it.
+    if (stat(path.Text(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    std::string kept = std::string(path.Text()) + ".bad";
+    std::string text, why;
+    if (status.st_size > PREFERENCES_MAX_FILE_SIZE) {
+        why = "it is too large";
+    } else if (ReadWholeFile(path.Text(), &text, &why)) {
+        auto write = [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); };
+        if (ReplaceFileContents(kept.c_str(), write, &why)) {
+            std::fprintf(stderr, "Warning: the preferences file that could not be read is kept as %s.\n", kept.c_str());
+            fileUnread = false;
+            return true;
+        }
+    }
+    *reason = "the file could not be read at start-up, and could not be kept as " + ShownPath(kept.c_str()) +
+              " before it is replaced (" + why + ")";
+    return false;
+}
+
+void Preferences::ShowNothingCanBeSaved() {
+    std::string message =
+        "Nothing can be saved: the preferences directory (" + ShownPath(dir.Text()) + ") was not created.";
     ShowMessage("Ostrel", message.c_str());
 }
 

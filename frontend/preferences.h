@@ -4,6 +4,9 @@
 // their type word; anything else in the file is kept and written back.
 #pragma once
 
+#include <string>
+
+#include "dialogs.h"
 #include "mystring.h"
 
 class CvmlObject;
@@ -16,8 +19,15 @@ public:
     ~Preferences();
 
     void CreateDirectory();
-    // Writes the tree (when the directory is usable); a failure shows a box.
-    void Save();
+    // Writes the tree to the file. Where the file could not be read at
+    // start-up, its text is first kept beside it (FilePath() + ".bad"), so
+    // that no save replaces what was never read. A failure shows a box that
+    // says why, whose OK calls `afterBox` (may be NULL), and gives false.
+    // Without a usable directory nothing is written or reported (true).
+    bool Save(MessageDialog::ButtonFn afterBox = nullptr);
+    // The box that tells the user nothing can be saved in this run (the
+    // directory was not created at start-up).
+    void ShowNothingCanBeSaved();
 
     int GetPanels(int defaultValue);
     void SetPanels(int value, int defaultValue);
@@ -36,6 +46,9 @@ public:
     MyString dir;
     CvmlObject* root;
     bool dirUsable;
+    // A file is there but was not read at start-up (it did not parse, could
+    // not be opened or read, or was too large): it is kept before a save.
+    bool fileUnread;
 
 private:
     // Reads the file into root (NULL when there is nothing usable), warning
@@ -45,6 +58,9 @@ private:
     void SetInt(const char* key, int value, int defaultValue);
     // Stores `value` under `key`; a default is not added while the key is absent.
     void SetText(const char* key, const char* value, bool isDefault);
+    // Copies the unread file to FilePath() + ".bad"; true when it was kept or
+    // there is nothing to keep, else false with the reason.
+    bool KeepUnreadFile(std::string* reason);
 };
 
 // Preferences files larger than this are not read (the store writes a few
@@ -52,5 +68,7 @@ private:
 const long PREFERENCES_MAX_FILE_SIZE = 1 << 20;
 
 // Writes `root` as Cvml text over the file at `path`, as ReplaceFileContents
-// replaces a file: `path` holds either its old or its complete new text.
-bool ReplaceFileWithTree(const MyString& path, CvmlObject* root);
+// replaces a file: `path` holds either its old or its complete new text. A
+// tree that would not read back (CvmlWriteProblem) is not written. False with
+// the reason in `reason` (may be NULL) on failure.
+bool ReplaceFileWithTree(const MyString& path, CvmlObject* root, std::string* reason);

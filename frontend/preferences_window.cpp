@@ -8,7 +8,11 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
+#include <string>
+
 #include "controller.h"
+#include "cvml.h"
+#include "dialogs.h"
 #include "globals.h"
 #include "help.h"
 #include "preferences.h"
@@ -26,6 +30,19 @@ void StoreField(Widget field, const char* key, const char* defaultValue) {
     char* text = XmTextFieldGetString(field);
     preferences->SetString(key, text, defaultValue);
     XtFree(text);
+}
+
+// Whether the preferences file can hold the field's text; if not, a box
+// names the field (`what`) and says why.
+bool FieldCanBeStored(Widget field, const char* what) {
+    char* text = XmTextFieldGetString(field);
+    const char* problem = CvmlTextProblem(text);
+    XtFree(text);
+    if (problem == nullptr) return true;
+    std::string message = std::string("The ") + what + " " + problem +
+                          ":\nthe preferences file cannot hold it. Nothing was stored.";
+    ShowMessage("Ostrel", message.c_str());
+    return false;
 }
 
 }  // namespace
@@ -171,7 +188,9 @@ void PreferencesWindow::CategoryCallback(TreeView*, TreeItem* newItem, void* cli
     }
 }
 
-void PreferencesWindow::Apply() {
+bool PreferencesWindow::Apply() {
+    if (!FieldCanBeStored(editorField, "database editor command") || !FieldCanBeStored(browserField, "browser command"))
+        return false;
     preferences->SetOptions(PreferencesOptionsFromToggles(
         XmToggleButtonGetState(saveOnExitToggle), XmToggleButtonGetState(autoPlayToggle),
         XmToggleButtonGetState(saveVolumeToggle), XmToggleButtonGetState(saveOutputToggle),
@@ -180,14 +199,14 @@ void PreferencesWindow::Apply() {
     StoreField(editorField, "DATABASE_EDITOR", defaultEditor);
     StoreField(browserField, "BROWSER", defaultBrowser);
     SendPlayerMode();
+    return true;
 }
 
 // Applied before the window closes, so that the widgets read still exist
 // whether or not the toolkit defers the destruction.
 void PreferencesWindow::OkCallback(Widget, XtPointer client, XtPointer) {
     PreferencesWindow* window = static_cast<PreferencesWindow*>(client);
-    window->Apply();
-    window->Close();
+    if (window->Apply()) window->Close();
 }
 
 void PreferencesWindow::CancelCallback(Widget, XtPointer client, XtPointer) {

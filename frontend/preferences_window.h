@@ -27,11 +27,14 @@ public:
     // Frees the pages' records and the category tree object.
     ~PreferencesWindow() override;
 
-    // Stores the widgets' values (OPTIONS, DATABASE_EDITOR, BROWSER) and sends the player mode.
-    void Apply();
+    // Stores the widgets' values (OPTIONS, DATABASE_EDITOR, BROWSER) and sends
+    // the player mode. A command that the preferences file cannot hold (see
+    // CvmlTextProblem) stores nothing at all: a box says why, and false.
+    bool Apply();
 
     // The category list's selection callback: shows the chosen item's page.
     static void CategoryCallback(TreeView* view, TreeItem* newItem, void* window, TreeItem* oldItem);
+    // Applies and closes; a refused value leaves the window open.
     static void OkCallback(Widget w, XtPointer client, XtPointer call);
     static void CancelCallback(Widget w, XtPointer client, XtPointer call);
     static void HelpCallback(Widget w, XtPointer client, XtPointer call);

@@ -120,16 +120,21 @@ void ShellConfigureCallback(Widget shell, XtPointer, XEvent* event, Boolean*) {
     RemoteControlInstall();
 }
 
-void SavePreferencesSequence() {
+bool SavePreferencesSequence(MessageDialog::ButtonFn afterFailureBox) {
     int options = preferences->GetOptions();
     preferences->SetPanels(panelStack->GetVisibleMask(), panelStack->AllPanelsMask());
     if (options & OPTION_SAVE_VOLUME) preferences->SetVolumes(driverPanel->master, driverPanel->level);
     if (options & OPTION_SAVE_OUTPUT) preferences->SetOutput(driverPanel->ports);
-    preferences->Save();
+    return preferences->Save(afterFailureBox);
 }
 
 void Quit() {
-    if (preferences->GetOptions() & OPTION_SAVE_ON_EXIT) SavePreferencesSequence();
+    // A failed save leaves its box up; the program ends when the user has read it.
+    if ((preferences->GetOptions() & OPTION_SAVE_ON_EXIT) && !SavePreferencesSequence(FinishQuit)) return;
+    FinishQuit(nullptr, nullptr);
+}
+
+void FinishQuit(void*, MessageDialog*) {
     SendToEngine(CV_MSG_COMMAND_EXIT);
     exit(0);
 }

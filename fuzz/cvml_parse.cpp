@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as Cvml text. A tree that comes out is searched,
 // written to memory (checking GetSize against the bytes written), and the
-// written text is parsed again.
+// written text must parse again; a tree the writer refuses must say why.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,8 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     char* written = nullptr;
     int length = root->ToBuffer(&written);
-    if (length != static_cast<int>(std::strlen(written))) std::abort();
-    delete Parse(written);
+    if (length < 0) {
+        if (written != nullptr || CvmlWriteProblem(root) == nullptr) std::abort();
+    } else {
+        if (length != static_cast<int>(std::strlen(written))) std::abort();
+        CvmlObject* back = Parse(written);
+        if (back == nullptr) std::abort();
+        delete back;
+    }
     delete[] written;
     delete root;
     return 0;

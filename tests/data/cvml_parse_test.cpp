@@ -211,11 +211,11 @@ TEST(CvmlErrorName, NamesEveryCode) {
         "CVML_PARSE_OK",           "CVML_PARSE_DUP_EQUAL",      "CVML_PARSE_UNEXPECTED_EQUAL",
         "CVML_PARSE_NO_QUOTE",     "CVML_PARSE_NO_BRACKET",     "CVML_PARSE_TOO_MANY_NAMES",
         "CVML_PARSE_EQUAL_EXPECTED", "CVML_PARSE_STAT_FAILED",  "CVML_PARSE_OPEN_FAILED",
-        "CVML_PARSE_READ_FAILED",
+        "CVML_PARSE_READ_FAILED",  "CVML_PARSE_NO_VALUE",       "CVML_PARSE_TOO_LONG",
+        "CVML_PARSE_TOO_DEEP",
     };
-    for (int code = 0; code <= CVML_PARSE_READ_FAILED; code++) EXPECT_STREQ(CvmlErrorName(code), names[code]);
-    for (int code = CVML_PARSE_NO_VALUE; code <= CVML_PARSE_TOO_DEEP + 1; code++)
-        EXPECT_STREQ(CvmlErrorName(code), "No such error code");
+    for (int code = 0; code <= CVML_PARSE_TOO_DEEP; code++) EXPECT_STREQ(CvmlErrorName(code), names[code]);
+    EXPECT_STREQ(CvmlErrorName(CVML_PARSE_TOO_DEEP + 1), "No such error code");
     EXPECT_STREQ(CvmlErrorName(-1), "No such error code");
 }
 

@@ -2,6 +2,7 @@
 // ownership and the binary string helpers.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -134,56 +135,90 @@ TEST_F(CvmlWriterTest, WriteFailures) {
     std::fclose(full);
 }
 
-// Forms that the writer produces but the reader reads differently: the tree
-// read back (or the error) differs from the tree written.
-TEST(CvmlRoundTrip, FormsThatDoNotReadBack) {
+// Trees that the reader would not read back as written: the writer refuses
+// them whole, writes not a byte, and says why; a file in the way keeps its
+// text. Forms at the very edge of what reads back are written and read back.
+TEST_F(CvmlWriterTest, TreesThatWouldNotReadBackAreRefused) {
     struct Case {
         const char* what;
         const char* type;
         const char* name;
         std::initializer_list<const char*> tags;
-        const char* text;
+        const char* text;  // NULL: a text one byte over the token limit
         bool reference;
+        const char* problem;
     };
+    const char* const badWord = "a type or name would not read back as written";
+    const char* const badTag = "a tag would not read back as written";
+    const std::string longType(CVML_MAX_TOKEN + 1, 'T');
     const Case cases[] = {
-        {"quote in a string", "", "", {}, "say \"hi\"", false},
-        {"space in a target", "", "", {}, "a b", true},
-        {"space in a tag", "", "", {"a b"}, "x", false},
-        {"= in a tag", "", "", {"a=b"}, "x", false},
-        {"space in a name", "", "n m", {}, "x", false},
-        {"= in a type", "T=U", "", {}, "x", false},
-        {"name starting with a digit", "", "1n", {}, "x", false},
-        {"type starting with a quote", "\"T", "", {}, "x", false},
-        {"type starting with {", "{T", "", {}, "x", false},
-        {"type starting with &", "&T", "", {}, "x", false},
-        {"type starting with #", "#T", "", {}, "x", false},
-        {"string over the token limit", "", "", {}, nullptr, false},
+        {"quote in a string", "BROWSER", "", {}, "browser -remote \"openURL(%s)\"", false,
+         "a text holds a double quote (\")"},
+        {"string over the token limit", "", "", {}, nullptr, false, "a text is longer than 1023 bytes"},
+        {"space in a target", "", "", {}, "a b", true, "a reference target would not read back as written"},
+        {"space in a tag", "", "", {"a b"}, "x", false, badTag},
+        {"= in a tag", "", "", {"a=b"}, "x", false, badTag},
+        {"empty tag", "", "", {""}, "x", false, badTag},
+        {"space in a name", "", "n m", {}, "x", false, badWord},
+        {"= in a type", "T=U", "", {}, "x", false, badWord},
+        {"name starting with a digit", "", "1n", {}, "x", false, badWord},
+        {"type starting with a quote", "\"T", "", {}, "x", false, badWord},
+        {"type starting with {", "{T", "", {}, "x", false, badWord},
+        {"type starting with }", "}", "", {}, "x", false, badWord},
+        {"type starting with &", "&T", "", {}, "x", false, badWord},
+        {"type starting with #", "#T", "", {}, "x", false, badWord},
+        {"type over the token limit", longType.c_str(), "", {}, "x", false, badWord},
     };
     const std::string longText(CVML_MAX_TOKEN + 1, 'x');
+    const std::string path = WriteFile("prefs", kWritten);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         CvmlObject* object;
         if (c.reference) {
-            object = new CvmlReference(c.type, c.name, Tags(c.tags), nullptr);
+            object = new CvmlReference(c.type, c.name, Tags(c.tags), inner);
         } else {
-            object = new CvmlString(c.type, c.name, Tags(c.tags), nullptr);
+            object = new CvmlString(c.type, c.name, Tags(c.tags), inner);
         }
         object->SetValue(c.text != nullptr ? c.text : longText.c_str());
-        std::string text = Written(object);
-        CvmlObject* back = ParseText(&text[0]);
-        EXPECT_TRUE(back == nullptr || Describe(back) != Describe(object)) << c.what;
-        delete back;
-        delete object;
-    }
+        inner->AddChild(object);
 
-    // A list child whose type is "}" reads as the end of the list.
-    CvmlList list(MyString(), MyString(), MyList<MyString>(), nullptr);
-    AddString(&list, "}", "", "x");
+        EXPECT_STREQ(CvmlWriteProblem(root), c.problem);
+        EXPECT_STREQ(CvmlWriteProblem(object), c.problem);
+        EXPECT_FALSE(root->SaveToFile(path.c_str()));
+        EXPECT_EQ(ReadFile(path), kWritten);
+        std::FILE* file = std::fopen(path.c_str(), "a");
+        ASSERT_NE(file, nullptr);
+        EXPECT_FALSE(root->Write(file, 0));
+        std::fclose(file);
+        EXPECT_EQ(ReadFile(path), kWritten) << "not a byte written";
+        char* buffer = reinterpret_cast<char*>(1);
+        EXPECT_EQ(root->ToBuffer(&buffer), -1);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(root->GetSize(0), 0);
+        char untouched = '#';
+        char* cursor = &untouched;
+        object->WriteToBuffer(&cursor, 1);
+        EXPECT_EQ(cursor, &untouched);
+
+        inner->children.DelItem(inner->children.last);
+        EXPECT_EQ(CvmlWriteProblem(root), nullptr);
+    }
+}
+
+TEST(CvmlRoundTrip, FormsAtTheEdgeReadBack) {
+    CvmlList list("L}", "n{", Tags({"#t}", "&u"}), nullptr);
+    AddString(&list, "A\"B", "", std::string(CVML_MAX_TOKEN, 'x').c_str());
+    AddString(&list, "", "", "line one\nline two } {");
+    auto* reference = new CvmlReference("R", "", MyList<MyString>(), &list);
+    reference->SetValue("x=y}");
+    list.AddChild(reference);
+    EXPECT_EQ(CvmlWriteProblem(&list), nullptr);
     std::string text = Written(&list);
-    EXPECT_EQ(text, "{\n  } \"x\"\n}\n");
     CvmlObject* back = ParseText(&text[0]);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(Describe(back), "{}");
+    ASSERT_NE(back, nullptr) << text;
+    EXPECT_EQ(Describe(back), Describe(&list));
     delete back;
+    EXPECT_EQ(CvmlWriteProblem(nullptr), nullptr);
 }
 
 // ------------------------------------------------------------------ searches

@@ -5,8 +5,10 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -198,7 +200,11 @@ std::string WindowName(Display* display, Window window) {
     return result;
 }
 
-Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, bool dialogs) {
+namespace {
+
+// The first viewable top-level client window for which `matches` holds,
+// waiting up to timeoutMs; 0 when none appeared.
+Window FindTopLevel(Display* display, const std::function<bool(Window client)>& matches, int timeoutMs) {
     long deadline = NowMs() + timeoutMs;
     IgnoreXErrors trap(display);
     do {
@@ -210,9 +216,7 @@ Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, b
                 XWindowAttributes a;
                 if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
                 Window client = XmuClientWindow(display, children[i]);
-                Window owner = 0;
-                if (!dialogs && XGetTransientForHint(display, client, &owner)) continue;
-                if (WindowName(display, client).rfind(prefix, 0) == 0) found = client;
+                if (matches(client)) found = client;
             }
             if (children) XFree(children);
         }
@@ -221,4 +225,35 @@ Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, b
         poll(&none, 0, 20);
     } while (NowMs() < deadline);
     return 0;
+}
+
+bool IsTransient(Display* display, Window client) {
+    Window owner = 0;
+    return XGetTransientForHint(display, client, &owner);
+}
+
+}  // namespace
+
+Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, bool dialogs) {
+    return FindTopLevel(
+        display,
+        [&](Window client) {
+            return (dialogs || !IsTransient(display, client)) && WindowName(display, client).rfind(prefix, 0) == 0;
+        },
+        timeoutMs);
+}
+
+Window FindBoxByTitle(Display* display, const char* title, int timeoutMs, const std::vector<Window>& ignored) {
+    return FindTopLevel(
+        display,
+        [&](Window client) {
+            if (std::find(ignored.begin(), ignored.end(), client) != ignored.end()) return false;
+            XClassHint hint = {nullptr, nullptr};
+            if (!XGetClassHint(display, client, &hint)) return false;
+            bool box = hint.res_name != nullptr && strcmp(hint.res_name, "Error_popup") == 0;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            return box && WindowName(display, client) == title;
+        },
+        timeoutMs);
 }

@@ -26,6 +26,11 @@ const RemoteWidget* FindRemoteWidget(const std::vector<RemoteWidget>& tree, cons
 // waiting up to timeoutMs; 0 when none appeared. Without `dialogs`, windows
 // transient for another (a program's message boxes) are passed over.
 Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs = 10000, bool dialogs = true);
+// The viewable message box (a shell named "Error_popup", as the player's
+// MessageDialog makes them) whose WM_NAME is exactly `title`, waiting up to
+// timeoutMs; 0 when none appeared. Boxes in `ignored` (shown before) do not count.
+Window FindBoxByTitle(Display* display, const char* title, int timeoutMs = 10000,
+                      const std::vector<Window>& ignored = {});
 
 // The window's WM_NAME ("" when it has none).
 std::string WindowName(Display* display, Window window);

@@ -307,6 +307,9 @@ void TypeText(const char* text) {
         case '_': sym = "underscore"; shift = true; break;
         case ' ': sym = "space"; break;
         case '%': sym = "percent"; shift = true; break;
+        case '"': sym = "quotedbl"; shift = true; break;
+        case '(': sym = "parenleft"; shift = true; break;
+        case ')': sym = "parenright"; shift = true; break;
         default: shift = (*p >= 'A' && *p <= 'Z'); break;
         }
         if (shift)

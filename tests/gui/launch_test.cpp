@@ -87,6 +87,7 @@ TEST_F(LaunchTest, DatabaseEditorRunsInItsOwnGroupWithWordsSplitAtBlanks) {
     EXPECT_EQ(record.pgid, record.pid);
     EXPECT_NE(record.pgid, getpgrp());
     EXPECT_NE(record.ppid, getpid());
+    EXPECT_TRUE(ShownMessageBoxes().empty());
     ExpectNoZombieAfter(record);
 }
 
@@ -104,17 +105,52 @@ TEST_F(LaunchTest, BrowserCommandWithoutNetscapeTouchesNoProperty) {
     ExpectNoZombieAfter(record);
 }
 
-TEST_F(LaunchTest, ExecFailureIsReportedByTheChildAlone) {
+// A command that cannot be executed shows a box that names it and gives the
+// system's reason; the child still says so on standard error.
+TEST_F(LaunchTest, ExecFailureShowsABoxNamingTheCommandAndTheReason) {
+    struct Case {
+        const char* name;
+        bool browser;
+        std::string setting;  // DATABASE_EDITOR, or BROWSER (with OPTIONS 0x40)
+        std::string command;  // as the box names it
+        const char* reason;
+    };
     RecordingCommand command;
-    command.UsePreferences();
-    preferences->SetString("DATABASE_EDITOR", "/nonexistent/ostreldb -x", "ostreldb");
-    StderrCapture errors;
-    StartDatabaseEditor();
-    EXPECT_TRUE(errors.WaitFor("Could not exec the command '/nonexistent/ostreldb -x'.\n"
-                               "Check your path and preferences are correct.\n"));
-    PumpIdle();
-    EXPECT_TRUE(ShownMessageBoxes().empty());
-    EXPECT_TRUE(ZombieChildren().empty());
+    std::string notExecutable = command.dir + "/not-executable";
+    FILE* file = fopen(notExecutable.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
+    const Case cases[] = {
+        {"missing editor", false, "/nonexistent/ostreldb -x", "/nonexistent/ostreldb -x", "No such file or directory"},
+        {"editor not in the path", false, "ostreldb-not-installed", "ostreldb-not-installed",
+         "No such file or directory"},
+        {"not executable", false, notExecutable, notExecutable, "Permission denied"},
+        {"missing browser", true, "/nonexistent/netscape %s", std::string("/nonexistent/netscape ") + pageUrl,
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        command.UsePreferences();
+        preferences->SetOptions(DEFAULT_OPTIONS | OPTION_NO_NETSCAPE);
+        preferences->SetString(c.browser ? "BROWSER" : "DATABASE_EDITOR", c.setting.c_str(), "");
+        StderrCapture errors;
+        if (c.browser) {
+            OpenUrlPrinting(pageUrl);
+        } else {
+            StartDatabaseEditor();
+        }
+        std::string box = "Could not exec the command '" + c.command + "'.\n" + c.reason +
+                          ".\nCheck your path and preferences are correct.";
+        EXPECT_EQ(ShownMessageBoxes(), std::vector<std::string>{box});
+        std::string title;
+        MessageBoxText(&title);
+        EXPECT_EQ(title, "Ostrel Error");
+        EXPECT_TRUE(errors.WaitFor("Could not exec the command '" + c.command +
+                                   "'.\nCheck your path and preferences are correct.\n"));
+        EXPECT_TRUE(ZombieChildren().empty());
+        ASSERT_TRUE(AnswerMessageBox(box));
+        ASSERT_TRUE(PumpUntil([] { return ShownMessageBoxes().empty(); }));
+    }
 }
 
 // Each case: how the browser answers, whether the BROWSER command is started
@@ -131,7 +167,7 @@ TEST_F(LaunchTest, NetscapeRepliesDecideWhetherTheBrowserCommandRuns) {
         {"3xx", Script("1.1", {"300 which window?"}), true,
          "Internal error: server wants more information?  (300 which window?)\n"},
         {"4xx", Script("1.1", {"404 no such command"}), true, "no such command\n"},
-        {"5xx counts as handled", Script("1.1", {"500 out of memory"}), false, "out of memory\n"},
+        {"5xx", Script("1.1", {"500 out of memory"}), true, "out of memory\n"},
         {"garbage", Script("1.1", {"garbage reply"}), true, "Unrecognised _MOZILLA_RESPONSE from window 0x"},
         {"too short", Script("1.1", {"200"}), true, "Invalid data on _MOZILLA_RESPONSE property of window 0x"},
         {"read, never answered", Script("1.1", {}), true, "No answer on _MOZILLA_RESPONSE from window 0x"},

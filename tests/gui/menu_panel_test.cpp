@@ -454,6 +454,18 @@ TEST_F(MenuPanelTest, SaveOptionsWritesThePreferencesFile) {
     EXPECT_EQ(reread.GetOptions(), 0x30);
 }
 
+// Without a preferences directory (the user declined it), "Save options"
+// says that nothing can be saved.
+TEST_F(MenuPanelTest, SaveOptionsWithoutTheDirectorySaysNothingCanBeSaved) {
+    preferences->dirUsable = false;
+    Choose("Windows", "Save options");
+    std::string expected = "Nothing can be saved: the preferences directory (" + std::string(preferences->dir.Text()) +
+                           ") was not created.";
+    ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
+    EXPECT_EQ(ShownMessageBoxes(), std::vector<std::string>{expected});
+    EXPECT_NE(access(preferences->FilePath().Text(), F_OK), 0);
+}
+
 // Alt+D starts the database editor, from anywhere in the main window.
 TEST_F(MenuPanelTest, AltDStartsTheDatabaseEditor) {
     std::string started = home + "/editor-started";

@@ -381,6 +381,85 @@ TEST_F(PlayerEndToEnd, AfterTheEngineDiedCommandsAreDroppedUntilTheBoxIsClosed) 
     EXPECT_EQ(player.WaitExit(10000), 1);
 }
 
+// Presses a key with the keyboard focus in `window`.
+void KeyInto(Window window, const char* key, const std::vector<const char*>& modifiers = {}) {
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    PressKey(key, modifiers);
+}
+
+// Exit (Alt+Q) when the save on exit fails, here because a folder stands in
+// the file's place: the box that says so is drawn, and the program ends, with
+// status 0, only after its OK.
+TEST_F(PlayerEndToEnd, ExitWhoseSaveFailsShowsTheBoxAndEndsAfterItsOk) {
+    std::string file = player.home() + "/.corvane/ostrel-preferences";
+    ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    ASSERT_TRUE(player.Start({})) << player.why();
+    // A box of the same title that was there before (the radio's, where its
+    // port is taken) is not the one looked for.
+    std::vector<Window> before;
+    for (Window w; (w = FindBoxByTitle(display, "Ostrel", 0, before)) != 0;) before.push_back(w);
+    KeyInto(player.shell(), "q", {"Alt_L"});
+    Window box = FindBoxByTitle(display, "Ostrel", 10000, before);
+    ASSERT_NE(box, 0u) << "no box about the failed save; exit status " << player.WaitExit(0);
+    PumpFor(300);
+    EXPECT_TRUE(player.Running()) << "the program ended under its box";
+    KeyInto(box, "Return");
+    EXPECT_EQ(player.WaitExit(10000), 0);
+    struct stat status;
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+}
+
+// A preferences file that does not parse (as an older version wrote a
+// BROWSER value holding quotes) is not lost to the save on exit: its text is
+// kept beside it.
+TEST_F(PlayerEndToEnd, AnUnreadablePreferencesFileIsKeptWhenExitSaves) {
+    const std::string unread =
+        "PREFERENCES {\n  PANELS \"55\"\n  BROWSER \"browser -remote \"openURL(%s)\"\"\n  OPTIONS \"51\"\n}\n";
+    std::string file = player.home() + "/.corvane/ostrel-preferences";
+    std::ofstream(file) << unread;
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    ASSERT_TRUE(player.Start({})) << player.why();
+    KeyInto(player.shell(), "q", {"Alt_L"});
+    EXPECT_EQ(player.WaitExit(10000), 0);
+    EXPECT_EQ(FileText(file + ".bad"), unread);
+    EXPECT_EQ(FileText(file), "PREFERENCES {\n}\n");
+}
+
+// Windows > Database... (Alt+D), and the help window's "Open URL in
+// Browser", with commands that cannot be started show a box instead of
+// doing nothing.
+TEST_F(PlayerEndToEnd, LaunchesThatCannotStartShowABox) {
+    std::ofstream(player.home() + "/.corvane/ostrel-preferences")
+        << "PREFERENCES {\n  OPTIONS \"113\"\n  DATABASE_EDITOR \"/nonexistent/ostreldb\"\n"
+           "  BROWSER \"/nonexistent/netscape %s\"\n}\n";
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    ASSERT_TRUE(player.Start({})) << player.why();
+    auto expectBox = [&](const char* what) {
+        Window box = FindBoxByTitle(display, "Ostrel Error");
+        ASSERT_NE(box, 0u) << "no box about the " << what;
+        KeyInto(box, "Return");
+        EXPECT_TRUE(PumpUntil([&] { return FindBoxByTitle(display, "Ostrel Error", 0) == 0; }));
+        EXPECT_TRUE(player.Running());
+    };
+    KeyInto(player.shell(), "d", {"Alt_L"});
+    expectBox("database editor");
+
+    std::string out, err;
+    ASSERT_EQ(PlayerProcess::RunToEnd({"-h"}, player.home(), &out, &err), 0) << err;  // opens the help window
+    ASSERT_TRUE(PumpUntil([&] { return player.ReadWidgets() && player.WidgetWindow("Open URL in Browser") != 0; }))
+        << "no help window";
+    Window button = player.WidgetWindow("Open URL in Browser");
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display, button, &a) && a.map_state == IsViewable;
+    }));
+    ASSERT_TRUE(player.Click("Open URL in Browser"));
+    expectBox("browser");
+}
+
 TEST_F(PlayerEndToEnd, CommandLineWordsThatEndTheProgram) {
     struct Case {
         std::vector<std::string> args;

@@ -80,6 +80,11 @@ struct QuestionAnswer {
     bool clickable = false;  // the button was on the screen
 };
 
+// The box of a save that failed, as OpenBoxes shows it.
+std::string SaveFailedBox(const std::string& file, const std::string& reason) {
+    return "Ostrel: Warning: could not write preferences file (" + file + ").\n" + reason;
+}
+
 std::string Question(const std::string& dir) {
     return "The directory where corvane needs\nto store its preferences (" + dir +
            ")\ndoes not exist.\nDo you want to create it";
@@ -349,9 +354,10 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
     struct Way {
         const char* name;
         bool needsUnprivileged;  // permission bits do not stop root
+        const char* reason;
         std::function<void(const std::string& dir, const std::string& file)> arrange, restore;
     } ways[] = {
-        {"the file size limit cuts the write short", false,
+        {"the file size limit cuts the write short", false, "File too large.",
          [](const std::string&, const std::string&) {
              signal(SIGXFSZ, SIG_IGN);
              struct rlimit limit = {16, RLIM_INFINITY};
@@ -361,9 +367,11 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
              struct rlimit limit = {RLIM_INFINITY, RLIM_INFINITY};
              setrlimit(RLIMIT_FSIZE, &limit);
          }},
-        {"a read-only directory", true, [](const std::string& d, const std::string&) { chmod(d.c_str(), 0500); },
+        {"a read-only directory", true, "Permission denied.",
+         [](const std::string& d, const std::string&) { chmod(d.c_str(), 0500); },
          [](const std::string& d, const std::string&) { chmod(d.c_str(), 0700); }},
-        {"a read-only file", true, [](const std::string&, const std::string& f) { chmod(f.c_str(), 0444); },
+        {"a read-only file", true, "Permission denied.",
+         [](const std::string&, const std::string& f) { chmod(f.c_str(), 0444); },
          [](const std::string&, const std::string& f) { chmod(f.c_str(), 0644); }},
     };
     for (const Way& way : ways) {
@@ -377,8 +385,7 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
         store->Save();
         way.restore(dir, file);
         EXPECT_EQ(ReadFile(file), old);
-        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Warning: could not write preferences file (" + file +
-                                                        ")."});
+        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, way.reason)});
         EXPECT_TRUE(StrayFiles().empty());
         // Dismiss the box for the next way.
         Widget box = XtNameToWidget(topLevel, "*Error");
@@ -394,8 +401,7 @@ TEST_F(PreferencesTest, ADirectoryInTheFilesPlaceStaysAndTheSaveSaysSo) {
     store->SetOptions(51);
     store->Save();
     EXPECT_EQ(ReadFile(file + "/keep"), "mine");
-    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Warning: could not write preferences file (" + file +
-                                                    ")."});
+    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
     EXPECT_TRUE(StrayFiles().empty());
 }
 
@@ -414,7 +420,12 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
         {"binary garbage", [](const std::string& f) { WriteFile(f, std::string("\x7f" "ELF\x02\x01 = = \x01", 12)); },
          "Warning: error parsing preference file (CVML_PARSE_DUP_EQUAL).\n"},
         {"empty file", [](const std::string& f) { WriteFile(f, ""); },
-         "Warning: error parsing preference file (No such error code).\n"},
+         "Warning: error parsing preference file (CVML_PARSE_NO_VALUE).\n"},
+        {"value over the token limit",
+         [](const std::string& f) { WriteFile(f, "PREFERENCES {\n  BROWSER \"" + std::string(1024, 'b') + "\"\n}\n"); },
+         "Warning: error parsing preference file (CVML_PARSE_TOO_LONG).\n"},
+        {"lists nested too deep", [](const std::string& f) { WriteFile(f, std::string(CVML_MAX_DEPTH + 1, '{')); },
+         "Warning: error parsing preference file (CVML_PARSE_TOO_DEEP).\n"},
         {"FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
          "Warning: could not open preferences file (%s).\n"},
         {"directory", [](const std::string& f) { ASSERT_EQ(mkdir(f.c_str(), 0700), 0); },
@@ -445,18 +456,94 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
     }
 }
 
-TEST_F(PreferencesTest, AFifoInTheFilesPlaceIsRefusedBySaveWithoutWaiting) {
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+// A FIFO in the file's place, or a link to one, stays what it is: the save
+// refuses it at once and says why.
+TEST_F(PreferencesTest, AFifoInTheFilesPlaceOrBehindALinkStaysAndTheSaveSaysWhy) {
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "link to a FIFO" : "FIFO");
+        ASSERT_EQ(std::system(("rm -rf " + dir + " " + home + "/fifo").c_str()), 0);
+        ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+        std::string fifo = throughLink ? home + "/fifo" : file;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        if (throughLink) {
+            ASSERT_EQ(symlink(fifo.c_str(), file.c_str()), 0);
+        }
+        testing::internal::CaptureStderr();
+        delete store;
+        store = new Preferences();
+        testing::internal::GetCapturedStderr();
+        store->SetOptions(51);
+        EXPECT_FALSE(store->Save());
+        struct stat status;
+        ASSERT_EQ(lstat(file.c_str(), &status), 0);
+        EXPECT_EQ(S_ISLNK(status.st_mode), throughLink);
+        ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
+        EXPECT_TRUE(StrayFiles().empty());
+        ASSERT_TRUE(AnswerMessageBox(OpenBoxes()[0].substr(std::string("Ostrel: ").size())));
+        ASSERT_TRUE(PumpUntil([] { return OpenBoxes().empty(); }));
+    }
+}
+
+// A file that did not parse (here as an older writer left it, with a quote
+// inside a text) is never replaced unseen: the first save keeps its text
+// beside it, or, when it cannot, saves nothing and says why.
+TEST_F(PreferencesTest, AFileThatDidNotParseIsKeptBesideBeforeASaveReplacesIt) {
+    const std::string unread = "PREFERENCES {\n  PANELS \"55\"\n  BROWSER \"browser -remote \"openURL(%s)\"\"\n}\n";
+    const std::string kept = file + ".bad";
     testing::internal::CaptureStderr();
-    store = new Preferences();
+    StoreWith(unread);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: error parsing preference file (CVML_PARSE_TOO_MANY_NAMES).\n");
+    store->SetOptions(51);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning: the preferences file that could not be read is kept as " + kept + ".\n");
+    EXPECT_EQ(ReadFile(kept), unread);
+    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    store->SetOptions(17);
+    EXPECT_TRUE(store->Save());
+    EXPECT_EQ(ReadFile(kept), unread) << "a later save keeps the copy";
+    EXPECT_TRUE(OpenBoxes().empty());
+
+    // No room for the copy: nothing is saved.
+    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(kept.c_str(), 0700), 0);
+    testing::internal::CaptureStderr();
+    StoreWith(unread);
     testing::internal::GetCapturedStderr();
     store->SetOptions(51);
-    store->Save();
-    struct stat status;
-    ASSERT_EQ(lstat(file.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    EXPECT_EQ(OpenBoxes().size(), 1u);
+    EXPECT_FALSE(store->Save());
+    EXPECT_EQ(ReadFile(file), unread);
+    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(
+                               file, "The file could not be read at start-up, and could not be kept as " + kept +
+                                         " before it is replaced (not a regular file).")});
+}
+
+// A value that the file could not hold is never written: the old file stays
+// whole and the box says why.
+TEST_F(PreferencesTest, AValueTheFileCannotHoldIsNotWritten) {
+    const std::string old = "PREFERENCES {\n  PANELS \"7\"\n}\n";
+    struct Case {
+        std::string value;
+        const char* reason;
+    } cases[] = {
+        {"browser -remote \"openURL(%s)\"", "A text holds a double quote (\")."},
+        {std::string(CVML_MAX_TOKEN + 1, 'b'), "A text is longer than 1023 bytes."},
+    };
+    for (const Case& c : cases) {
+        StoreWith(old);
+        store->SetString("BROWSER", c.value.c_str(), "netscape %s");
+        EXPECT_FALSE(store->Save());
+        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, c.reason)});
+        EXPECT_TRUE(StrayFiles().empty());
+        ASSERT_TRUE(AnswerMessageBox(OpenBoxes()[0].substr(std::string("Ostrel: ").size())));
+        ASSERT_TRUE(PumpUntil([] { return OpenBoxes().empty(); }));
+    }
 }
 
 }  // namespace

@@ -261,6 +261,61 @@ TEST_F(PreferencesWindowTest, AnEmptiedBrowserFieldIsStoredEmpty) {
     EXPECT_STREQ(preferences->GetString("BROWSER", "netscape %s").Text(), "");
 }
 
+// A command that the preferences file could not hold is refused with a box
+// that says why: nothing at all is stored, no mode is sent, and the window
+// stays open for a correction.
+TEST_F(PreferencesWindowTest, OkRefusesACommandTheFileCannotHold) {
+    struct Case {
+        const char* category;
+        const char* expected;
+        bool browser;
+        std::string text;  // typed; a long one is put in place
+    } cases[] = {
+        {"Help",
+         "The browser command holds a double quote (\"):\nthe preferences file cannot hold it. Nothing was stored.",
+         true, "browser -remote \"openURL(%s)\""},
+        {"Playlist",
+         "The database editor command is longer than 1023 bytes:\nthe preferences file cannot hold it. Nothing was "
+         "stored.",
+         false, std::string(1024, 'e')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        Open();
+        PreferencesWindow* w = Window();
+        ClickWidget(w->saveOnExitToggle);  // 0x01 off
+        ChooseCategory(c.category);
+        Widget field = c.browser ? w->browserField : w->editorField;
+        if (c.text.size() > 100) {
+            XmTextFieldSetString(field, const_cast<char*>(c.text.c_str()));
+        } else {
+            Retype(field, c.text.c_str());
+        }
+        ASSERT_TRUE(PumpUntil([&] { return !Set(w->saveOnExitToggle); }));
+        engine->DrainCodes(0);
+
+        Press("Ok");
+        ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
+        EXPECT_EQ(ShownMessageBoxes(), std::vector<std::string>{c.expected});
+        EXPECT_EQ(preferencesWindow, w) << "the window stays open";
+        EXPECT_EQ(preferences->GetOptions(), DEFAULT_OPTIONS);
+        EXPECT_STREQ(preferences->GetString("BROWSER", "absent").Text(), "absent");
+        EXPECT_STREQ(preferences->GetString("DATABASE_EDITOR", "absent").Text(), "absent");
+        EXPECT_TRUE(engine->DrainCodes().empty());
+
+        ASSERT_TRUE(AnswerMessageBox(c.expected));
+        ASSERT_TRUE(PumpUntil([] { return ShownMessageBoxes().empty(); }));
+        Retype(field, "fixed %s");
+        Press("Ok");
+        ASSERT_TRUE(PumpUntil([] { return preferencesWindow == nullptr; }));
+        EXPECT_STREQ(preferences->GetString(c.browser ? "BROWSER" : "DATABASE_EDITOR", "absent").Text(), "fixed %s");
+        EXPECT_EQ(preferences->GetOptions(), DEFAULT_OPTIONS & ~0x01);
+        engine->DrainCodes();
+        delete preferences;
+        preferences = new Preferences();  // the next case starts from nothing stored
+    }
+}
+
 // Cancel and a close by the window manager both forget the edits.
 TEST_F(PreferencesWindowTest, CancelAndWindowManagerCloseStoreNothing) {
     for (bool byWindowManager : {false, true}) {
