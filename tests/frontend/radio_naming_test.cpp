@@ -65,7 +65,7 @@ TEST(RadioDatagram, ReadsAnnouncementsAndNamesEveryFault) {
         {Datagram("PORT \"5000\""), RADIO_DATAGRAM_NO_PORT, 0, "No port number in radio. Ignoring it.", nullptr},
         {Datagram("RADIO { PORT \"5000\""), RADIO_DATAGRAM_PARSE_ERROR, 0,
          "Error in radio control packet: CVML_PARSE_NO_BRACKET.", nullptr},
-        {Datagram(""), RADIO_DATAGRAM_PARSE_ERROR, 0, "Error in radio control packet: No such error code.", nullptr},
+        {Datagram(""), RADIO_DATAGRAM_PARSE_ERROR, 0, "Error in radio control packet: CVML_PARSE_NO_VALUE.", nullptr},
         {Datagram("RADIO { PORT \"5000\" }").substr(0, 100), RADIO_DATAGRAM_READ_ERROR, 0,
          "Error in reading from radio control socket.", nullptr},
     };
