@@ -25,7 +25,9 @@ bool PlayListIsUrl(const char* text) {
            std::strncmp(text, "udp:/", 5) == 0;
 }
 
-PlayList::PlayList()
+PlayList::PlayList() : PlayList(Unseeded()) { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+
+PlayList::PlayList(Unseeded)
     : firstGroup(nullptr),
       lastGroup(nullptr),
       currentGroup(nullptr),
@@ -36,9 +38,7 @@ PlayList::PlayList()
       userData(nullptr),
       random(0),
       loop(0),
-      listDepth(0) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-}
+      listDepth(0) {}
 
 PlayList::~PlayList() {
     PlayListGroup* g = firstGroup;
