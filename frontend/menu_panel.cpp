@@ -133,6 +133,11 @@ void AddToPlaylist(const char* location) {
     playlistPanel->Add(copy.Chars());
 }
 
+// Replaces the playlist with what one location adds.
+void ReplacePlaylist(const char* location) {
+    playlistPanel->Replace(&location, 1);
+}
+
 }  // namespace
 
 MenuPanel::MenuPanel()
@@ -231,8 +236,7 @@ void MenuPanel::AboutCallback(Widget, XtPointer, XtPointer) {
 }
 
 void MenuPanel::OpenFileOk(const char* path, void*) {
-    playlistPanel->Clear();
-    AddToPlaylist(path);
+    ReplacePlaylist(path);
 }
 
 void MenuPanel::AddFileOk(const char* path, void*) {
@@ -248,8 +252,7 @@ void MenuPanel::SaveAsOk(const char* path, void*) {
 }
 
 void MenuPanel::OpenUrlOk(char* text, void*) {
-    playlistPanel->Clear();
-    playlistPanel->Add(text);
+    ReplacePlaylist(text);
 }
 
 void MenuPanel::AddUrlOk(char* text, void*) {

@@ -9,6 +9,7 @@
 
 #include "control.drv/control_pipe.h"
 #include "control_message.h"
+#include "dialogs.h"
 #include "drop_site.h"
 #include "globals.h"
 #include "images.h"
@@ -66,6 +67,16 @@ void AttachInRow(Widget* buttons, int count) {
 
 }  // namespace
 
+std::string NothingAddedMessage(const char* const* inputs, int count) {
+    std::string message = "Could not add";
+    for (int i = 0; i < count; i++) {
+        message += i == 0 ? " \"" : ", \"";
+        message += inputs[i] != nullptr ? inputs[i] : "";
+        message += '"';
+    }
+    return message + ".";
+}
+
 PlaylistPanel::PlaylistPanel() : tree(nullptr), icons{} {}
 
 PlaylistPanel::~PlaylistPanel() {}
@@ -109,7 +120,20 @@ void PlaylistPanel::Create(Widget parent) {
 
 char PlaylistPanel::Add(char* location) { return playlist.Add(location); }
 
-char PlaylistPanel::Load(const char* path) { return playlist.Load(path); }
+char PlaylistPanel::Replace(const char* const* locations, int count) {
+    if (playlist.Replace([&](PlayList& list) {
+            for (int i = 0; i < count; i++) list.Add(locations[i]);
+        }))
+        return 1;
+    ShowMessage("Ostrel", NothingAddedMessage(locations, count).c_str());
+    return 0;
+}
+
+char PlaylistPanel::Load(const char* path) {
+    if (playlist.Replace([&](PlayList& list) { list.Load(path); })) return 1;
+    ShowMessage("Ostrel", NothingAddedMessage(&path, 1).c_str());
+    return 0;
+}
 
 void PlaylistPanel::Clear() { playlist.Clear(); }
 
@@ -227,7 +251,7 @@ void PlaylistPanel::RandomCallback(Widget w, XtPointer client, XtPointer) {
 }
 
 void PlaylistPanel::AddCallback(Widget, XtPointer, XtPointer) {
-    if (menuPanel != nullptr) menuPanel->OpenFile();
+    if (menuPanel != nullptr) menuPanel->AddFile();
 }
 
 void PlaylistPanel::DelCallback(Widget, XtPointer client, XtPointer) {
@@ -249,6 +273,6 @@ void PlaylistPanel::TransferProc(Widget w, XtPointer closure, Atom*, Atom* type,
     // `w` is the drop transfer object, not a widget.
     int target = DropTargetIndex(XtDisplayOfObject(w), *type);
     if (closure != nullptr && target >= 0)
-        AddDroppedText(&static_cast<PlaylistPanel*>(closure)->playlist, target, value, *length);
+        AddDroppedText(&static_cast<PlaylistPanel*>(closure)->playlist, target, value, *length, false);
     XtFree(static_cast<char*>(value));
 }

@@ -4,10 +4,16 @@
 // commands. A row of buttons below the tree edits and walks the list.
 #pragma once
 
+#include <string>
+
 #include "mystring.h"
 #include "panel_stack.h"
 #include "playlist.h"
 #include "tree_view.h"
+
+// The text of the box that says none of the `count` inputs could be added:
+// "Could not add", each input in double quotes (separated by ", "), ".".
+std::string NothingAddedMessage(const char* const* inputs, int count);
 
 class PlaylistPanel : public PanelObject {
 public:
@@ -17,8 +23,14 @@ public:
 
     // Delegations to the playlist; results are the playlist's (1 success, 0 failure).
     char Add(char* location);
-    char Load(const char* path);
     void Clear();
+    // Replace the playlist with what the `count` locations add (each as Add
+    // takes it), or with the saved list at `path`: the engine stops, the list
+    // is cleared, the new entries come in and the first becomes current. When
+    // nothing can be added the playlist and playback stay as they were and a
+    // box names the locations or the list. 1 when replaced.
+    char Replace(const char* const* locations, int count);
+    char Load(const char* path);
     void Next();
     void Prev();
     // Saves to `fileName`; without one, asks for a name through the menu's

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <vector>
 
 std::string RemoteCommandBuffer(int argc, char* const* argv) {
     std::string buffer;
@@ -49,6 +50,12 @@ const SimpleWord* FindSimpleWord(const char* word) {
     return nullptr;
 }
 
+// True for a word that names an input: none of the command words.
+bool IsInput(const char* word) {
+    return FindSimpleWord(word) == nullptr && strcasecmp(word, "-add") != 0 && strcasecmp(word, "-quit") != 0 &&
+           strcasecmp(word, "-seek") != 0;
+}
+
 }  // namespace
 
 void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActions& actions, void* client) {
@@ -57,12 +64,20 @@ void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActio
     std::string words(bytes, size);
     words += '\0';
     bool addMode = false;
-    bool cleared = false;
+    bool replaced = false;
     size_t at = 0;
     while (at < size && words[at] != '\0') {
         char* word = &words[at];
         at = words.find('\0', at) + 1;
-        if (const SimpleWord* simple = FindSimpleWord(word)) {
+        if (!addMode && !replaced && IsInput(word)) {
+            // This input and those right after it replace the playlist together.
+            std::vector<char*> run = {word};
+            while (at < size && words[at] != '\0' && IsInput(&words[at])) {
+                run.push_back(&words[at]);
+                at = words.find('\0', at) + 1;
+            }
+            replaced = actions.replace != nullptr && actions.replace(client, run.data(), static_cast<int>(run.size()));
+        } else if (const SimpleWord* simple = FindSimpleWord(word)) {
             Call(actions.*simple->action, client);
         } else if (strcasecmp(word, "-add") == 0) {
             addMode = true;
@@ -74,12 +89,8 @@ void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActio
             const char* percent = &words[at];
             at = words.find('\0', at) + 1;
             if (actions.seek != nullptr) actions.seek(client, RemoteSeekOffset(percent), REMOTE_SEEK_RANGE);
-        } else {
-            if (!addMode && !cleared) {
-                Call(actions.clear, client);
-                cleared = true;
-            }
-            if (actions.add != nullptr) actions.add(client, word);
+        } else if (actions.add != nullptr) {
+            actions.add(client, word);
         }
     }
 }
