@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -198,7 +199,12 @@ std::string WindowName(Display* display, Window window) {
     return result;
 }
 
-Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, bool dialogs) {
+namespace {
+
+// The first viewable top-level client window for which `wanted` holds (given
+// the window and whether it is transient for another), waiting up to
+// timeoutMs; 0 when none appeared.
+Window FindTopLevel(Display* display, int timeoutMs, const std::function<bool(Window, bool)>& wanted) {
     long deadline = NowMs() + timeoutMs;
     IgnoreXErrors trap(display);
     do {
@@ -211,8 +217,7 @@ Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, b
                 if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
                 Window client = XmuClientWindow(display, children[i]);
                 Window owner = 0;
-                if (!dialogs && XGetTransientForHint(display, client, &owner)) continue;
-                if (WindowName(display, client).rfind(prefix, 0) == 0) found = client;
+                if (wanted(client, XGetTransientForHint(display, client, &owner) != 0)) found = client;
             }
             if (children) XFree(children);
         }
@@ -221,4 +226,17 @@ Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, b
         poll(&none, 0, 20);
     } while (NowMs() < deadline);
     return 0;
+}
+
+}  // namespace
+
+Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs, bool dialogs) {
+    return FindTopLevel(display, timeoutMs, [&](Window client, bool transient) {
+        return (dialogs || !transient) && WindowName(display, client).rfind(prefix, 0) == 0;
+    });
+}
+
+Window FindDialogTitled(Display* display, const std::string& title, int timeoutMs) {
+    return FindTopLevel(display, timeoutMs,
+                        [&](Window client, bool transient) { return transient && WindowName(display, client) == title; });
 }

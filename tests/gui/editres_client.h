@@ -26,6 +26,9 @@ const RemoteWidget* FindRemoteWidget(const std::vector<RemoteWidget>& tree, cons
 // waiting up to timeoutMs; 0 when none appeared. Without `dialogs`, windows
 // transient for another (a program's message boxes) are passed over.
 Window FindTopLevelByName(Display* display, const char* prefix, int timeoutMs = 10000, bool dialogs = true);
+// The viewable window transient for another (a program's box or dialog)
+// whose WM_NAME is exactly `title`, waiting up to timeoutMs; 0 when none appeared.
+Window FindDialogTitled(Display* display, const std::string& title, int timeoutMs = 10000);
 
 // The window's WM_NAME ("" when it has none).
 std::string WindowName(Display* display, Window window);
