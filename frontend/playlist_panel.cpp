@@ -121,17 +121,21 @@ void PlaylistPanel::Create(Widget parent) {
 char PlaylistPanel::Add(char* location) { return playlist.Add(location); }
 
 char PlaylistPanel::Replace(const char* const* locations, int count) {
-    if (playlist.Replace([&](PlayList& list) {
+    return ReplaceOrNameInputs(
+        [&](PlayList& list) {
             for (int i = 0; i < count; i++) list.Add(locations[i]);
-        }))
-        return 1;
-    ShowMessage("Ostrel", NothingAddedMessage(locations, count).c_str());
-    return 0;
+        },
+        locations, count);
 }
 
 char PlaylistPanel::Load(const char* path) {
-    if (playlist.Replace([&](PlayList& list) { list.Load(path); })) return 1;
-    ShowMessage("Ostrel", NothingAddedMessage(&path, 1).c_str());
+    return ReplaceOrNameInputs([&](PlayList& list) { list.Load(path); }, &path, 1);
+}
+
+char PlaylistPanel::ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs,
+                                        int count) {
+    if (playlist.Replace(fill)) return 1;
+    ShowMessage("Ostrel", NothingAddedMessage(inputs, count).c_str());
     return 0;
 }
 

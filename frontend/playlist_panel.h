@@ -4,6 +4,7 @@
 // commands. A row of buttons below the tree edits and walks the list.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "mystring.h"
@@ -65,6 +66,9 @@ public:
     MyString fileName;
 
 private:
+    // The playlist replaced by what `fill` adds, or, when it adds nothing,
+    // kept and the box that names the `count` inputs shown.
+    char ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs, int count);
     // Engine commands, the current icon and the LED title for a new current element.
     void OnCurrentChanged(CurrentChangedInfo* info);
 };
