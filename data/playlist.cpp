@@ -27,7 +27,9 @@ bool PlayListIsUrl(const char* text) {
 
 bool PlayListIsAbsoluteLocation(const char* text) { return text[0] == '/' || PlayListIsUrl(text); }
 
-PlayList::PlayList()
+PlayList::PlayList() : PlayList(Unseeded()) { std::srand(static_cast<unsigned>(std::time(nullptr))); }
+
+PlayList::PlayList(Unseeded)
     : firstGroup(nullptr),
       lastGroup(nullptr),
       currentGroup(nullptr),
@@ -38,9 +40,7 @@ PlayList::PlayList()
       userData(nullptr),
       random(0),
       loop(0),
-      listDepth(0) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-}
+      listDepth(0) {}
 
 PlayList::~PlayList() {
     PlayListGroup* g = firstGroup;

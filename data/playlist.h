@@ -14,6 +14,7 @@
 // keeps, and it does not call back into the playlist during an event.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -144,6 +145,20 @@ public:
     // Adds the lines of an .m3u list.
     char AddListFile(const char* path);
 
+    // Adds of inputs that change the list only when they add an element.
+    // `fill` runs the adds (Add, Load, the database texts ...) on the list it
+    // is given. When they add no element, this list stays exactly as it was,
+    // no event is sent, and the result is 0.
+    //
+    // Replace: the adds run on a new, empty list; when that holds an element,
+    // this list is cleared and takes over its groups and elements, reported
+    // as their adds report them, and the element the adds made current
+    // becomes current (the same events as Clear followed by the adds).
+    char Replace(const std::function<void(PlayList&)>& fill);
+    // Append: the adds run on a new, empty list first; when that holds an
+    // element they run again on this list (the inputs are read twice).
+    char Append(const std::function<void(PlayList&)>& fill);
+
     PlayListGroup* firstGroup;
     PlayListGroup* lastGroup;
     PlayListGroup* currentGroup;
@@ -159,6 +174,12 @@ public:
     PlayList& operator=(const PlayList&) = delete;
 
 private:
+    struct Unseeded {};
+    // An empty list that leaves the pseudo-random generator as it is.
+    explicit PlayList(Unseeded);
+    // True when a group holds an element.
+    bool HasElement() const;
+
     // Next, remembering whether the played flags were just reset by a
     // random pick that found no candidate.
     void NextStep(bool afterReset);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <string>
 
 #include "common/dirlist.h"
@@ -227,4 +228,91 @@ char PlayList::Save(const char* path) {
         }
         return true;
     }, nullptr) ? 1 : 0;
+}
+
+bool PlayList::HasElement() const {
+    for (PlayListGroup* g = firstGroup; g != nullptr; g = g->next)
+        if (g->firstElement != nullptr) return true;
+    return false;
+}
+
+namespace {
+
+// What the adds into a new list reported: the display name of every group
+// and element, and where the current element was reported: its location,
+// and how many elements the list held then.
+struct AddedNames {
+    std::map<void*, MyString> names;
+    size_t elements = 0;
+    MyString currentLocation;
+    size_t elementsAtCurrent = 0;
+};
+
+void RecordAddedNames(PlayList*, int event, void* data, void* user) {
+    AddedNames* added = static_cast<AddedNames*>(user);
+    switch (event) {
+    case GroupAdded: {
+        GroupAddedInfo* info = static_cast<GroupAddedInfo*>(data);
+        added->names[info->group] = info->name;
+        break;
+    }
+    case ElementAdded: {
+        ElementAddedInfo* info = static_cast<ElementAddedInfo*>(data);
+        added->names[info->element] = info->name;
+        added->elements++;
+        break;
+    }
+    case CurrentChanged: {
+        // Only Clear (a saved list read among the inputs) makes nothing current.
+        CurrentChangedInfo* info = static_cast<CurrentChangedInfo*>(data);
+        if (info->element == nullptr) added->elements = 0;
+        added->currentLocation = info->location;
+        added->elementsAtCurrent = added->elements;
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+char PlayList::Replace(const std::function<void(PlayList&)>& fill) {
+    PlayList fresh{Unseeded()};
+    AddedNames added;
+    fresh.SetCallback(RecordAddedNames, &added);
+    fill(fresh);
+    if (!fresh.HasElement()) return 0;
+
+    // The groups and elements move over in their order, each reported as
+    // its add reported it, and the current element is reported where the
+    // adds reported it.
+    Clear();
+    PlayListGroup* current = fresh.currentGroup;
+    PlayListElement* currentElement = fresh.currentElement;
+    PlayListGroup* g = fresh.firstGroup;
+    fresh.firstGroup = fresh.lastGroup = fresh.currentGroup = nullptr;
+    fresh.currentElement = nullptr;
+    size_t moved = 0;
+    while (g != nullptr) {
+        PlayListGroup* following = g->next;
+        PlayListElement* e = g->firstElement;
+        g->firstElement = g->lastElement = nullptr;
+        LinkGroup(g, added.names[g]);
+        while (e != nullptr) {
+            PlayListElement* nextElement = e->next;
+            AddElement(e, added.names[e]);
+            if (++moved == added.elementsAtCurrent && currentElement != nullptr)
+                SetCurrent(added.currentLocation, current, currentElement, 0);
+            e = nextElement;
+        }
+        g = following;
+    }
+    return 1;
+}
+
+char PlayList::Append(const std::function<void(PlayList&)>& fill) {
+    PlayList probe{Unseeded()};
+    fill(probe);
+    if (!probe.HasElement()) return 0;
+    fill(*this);
+    return 1;
 }

@@ -62,16 +62,19 @@ int DropTargetIndex(Display* display, Atom type) {
     return -1;
 }
 
-bool AddDroppedText(PlayList* list, int target, XtPointer value, unsigned long length) {
+bool AddDroppedText(PlayList* list, int target, XtPointer value, unsigned long length, bool replace) {
     char added = 0;
     if (value != nullptr && length <= INT_MAX) {
         char* text = static_cast<char*>(value);
         int size = static_cast<int>(length);
-        switch (target) {
-        case DROP_CATEGORY: added = list->AddCategoryItem(text, size); break;
-        case DROP_ALBUM: added = list->AddAlbumItem(text, size); break;
-        case DROP_TITLE: added = list->AddTrackItem(text, size); break;
-        }
+        auto fill = [&](PlayList& into) {
+            switch (target) {
+            case DROP_CATEGORY: into.AddCategoryItem(text, size); break;
+            case DROP_ALBUM: into.AddAlbumItem(text, size); break;
+            case DROP_TITLE: into.AddTrackItem(text, size); break;
+            }
+        };
+        added = replace ? list->Replace(fill) : list->Append(fill);
     }
     if (!added) new MessageDialog(topLevel, "Ostrel", "Error in drop value.", 0, false, nullptr, nullptr, nullptr);
     return added;

@@ -27,6 +27,8 @@ int DropTargetIndex(Display* display, Atom type);
 
 // Adds a dropped text (`length` bytes at `value`, which may be NULL) to `list`
 // with the operation of its target: AddCategoryItem, AddAlbumItem or
-// AddTrackItem. A failure shows the box "Error in drop value." and gives
-// false. The transfer procedure still owns `value` and frees it (XtFree).
-bool AddDroppedText(PlayList* list, int target, XtPointer value, unsigned long length);
+// AddTrackItem; with `replace` what it adds replaces the list. A text that
+// adds nothing leaves the list as it was, shows the box "Error in drop
+// value." and gives false. The transfer procedure still owns `value` and
+// frees it (XtFree).
+bool AddDroppedText(PlayList* list, int target, XtPointer value, unsigned long length, bool replace);

@@ -94,7 +94,7 @@ const char playlistText[] =
     "  Loop: at the end of the list, start again from the top. Without it, the player stops on the first track.\n"
     "  Random: play the tracks in a random order.\n"
     "  Database: start the playlist database editor.\n"
-    "  Add: choose a file; it replaces the playlist (the same as \"Open File...\" in the File menu).\n"
+    "  Add: add files at the end of the playlist (the same as \"Add File...\" in the PlayList menu).\n"
     "  Del: remove the selected row; a group goes with all its tracks.\n"
     "  Clear: empty the playlist and stop.\n\n"
     "Categories, albums and titles dragged from the database editor and dropped on the list are added at its end.";
@@ -133,7 +133,7 @@ const char dialogsText[] =
 
 const char addFileText[] =
     "The \"Add a file to the PlayList\" dialog adds files at the end of the playlist. It opens from \"Add File...\" in "
-    "the PlayList menu.\n\n"
+    "the PlayList menu and from the Add button of the playlist panel.\n\n"
     "The list shows the files whose names match the filter, at first \"*.mp*\" (MPEG audio files such as .mp2 and "
     ".mp3). Change the filter and press Filter to see other files; choose a directory on the left to move there.\n\n"
     "Choose a file and press Append, or double-click it: the file is added and the dialog stays open, so that you can "
@@ -144,11 +144,12 @@ const char addFileText[] =
 
 const char openFileText[] =
     "The \"Choose a file\" dialog opens a file as the only entry of the playlist. It opens from \"Open File...\" in "
-    "the File menu and from the Add button of the playlist panel.\n\n"
+    "the File menu.\n\n"
     "The list shows the MPEG audio files of the directory (the filter is \"*.mp*\"). Choose a file and press Open, or "
     "double-click it: the playlist is cleared and the file becomes its only entry; it starts playing when "
-    "\"Automatically start playing after an 'open'\" is on. Cancel closes the dialog without changing anything. The "
-    "dialog keeps its directory for the next time.";
+    "\"Automatically start playing after an 'open'\" is on. A name that adds nothing (no such file) leaves the "
+    "playlist and what plays as they were, and a box names it. Cancel closes the dialog without changing anything. "
+    "The dialog keeps its directory for the next time.";
 
 const char consoleText[] =
     "The console window (Windows menu, \"Console...\") shows status and debug lines of the player.\n\n"
@@ -215,7 +216,8 @@ const char commandLineText[] =
     "  -quit: end the running player.\n"
     "  -h, --help: open this help window; -v, --version: open the About window.\n"
     "  -debug: show every message of the decoding engine in the console from now on.\n"
-    "  dir|file|url ...: replace the playlist with these (names are taken from the directory you start it in).\n"
+    "  dir|file|url ...: replace the playlist with these (names are taken from the directory you start it in); "
+    "when none of them can be added, the playlist stays as it was and a box says so.\n"
     "  -add: add the inputs after it to the playlist instead of replacing it.\n\n"
     "Options are matched without regard to case. Without a running player, -play, -pause, -stop, -start, -prev, -next, "
     "-seek, -clear, -quit and -add only print a message that no other Ostrel was found. The usual X options such as "

@@ -215,13 +215,15 @@ void LedPanel::SetState(int newState) {
 
 void LedPanel::SetTitle(MyString newTitle) {
     title = newTitle == "-" ? MyString("Standard Input") : newTitle;
+    // The shell takes its title before it is realized too (the first
+    // command-line input is named then), and shows it once it is.
+    MyString shellTitle = title.IsEmpty() ? MyString("Ostrel") : MyString("Ostrel - ") + title;
+    if (topLevel != nullptr) XtVaSetValues(topLevel, XmNtitle, shellTitle.Text(), nullptr);
     Window window = DrawingWindow();
     if (window == None) return;
     XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
     XFillRectangle(display, window, sharedGC, 0, 44, width, lineHeight);
     DrawTitleText(window);
-    MyString shellTitle = title.IsEmpty() ? MyString("Ostrel") : MyString("Ostrel - ") + title;
-    XtVaSetValues(topLevel, XmNtitle, shellTitle.Text(), nullptr);
 }
 
 void LedPanel::ExposeResizeCallback(Widget w, XtPointer client, XtPointer call) {
@@ -246,8 +248,7 @@ void LedPanel::DropProc(Widget w, XtPointer, XtPointer call) {
 void LedPanel::TransferProc(Widget w, XtPointer, Atom*, Atom* type, XtPointer value, unsigned long* length, int*) {
     const int target = DropTargetIndex(XtDisplayOfObject(w), *type);
     if (target == DROP_CATEGORY || target == DROP_ALBUM) {
-        playlistPanel->Clear();
-        AddDroppedText(&playlistPanel->playlist, target, value, *length);
+        AddDroppedText(&playlistPanel->playlist, target, value, *length, true);
     } else if (target == DROP_TITLE) {
         const int shown = *length > INT_MAX ? INT_MAX : static_cast<int>(*length);
         printf("I received %d bytes:\n%.*s\n", shown, shown, value != nullptr ? static_cast<char*>(value) : "");

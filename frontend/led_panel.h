@@ -54,8 +54,8 @@ public:
     void SetTime(const unsigned char hms[3], unsigned totalSeconds);
     void SetStreamInfo(unsigned frequency, unsigned bitrate, int mode);
     void SetState(int state);
-    // "-" is shown as "Standard Input"; with a window the row is redrawn and
-    // the shell's title becomes "Ostrel - " + title ("Ostrel" when empty).
+    // "-" is shown as "Standard Input"; the shell's title becomes "Ostrel - "
+    // + title ("Ostrel" when empty), and with a window the row is redrawn.
     void SetTitle(MyString title);
     Widget GetDrawingArea() { return drawingArea; }
 

@@ -134,6 +134,11 @@ void AddToPlaylist(const char* location) {
     playlistPanel->Add(copy.Chars());
 }
 
+// Replaces the playlist with what one location adds.
+void ReplacePlaylist(const char* location) {
+    playlistPanel->Replace(&location, 1);
+}
+
 }  // namespace
 
 MenuPanel::MenuPanel()
@@ -233,8 +238,7 @@ void MenuPanel::AboutCallback(Widget, XtPointer, XtPointer) {
 }
 
 void MenuPanel::OpenFileOk(const char* path, void*) {
-    playlistPanel->Clear();
-    AddToPlaylist(path);
+    ReplacePlaylist(path);
 }
 
 void MenuPanel::AddFileOk(const char* path, void*) {
@@ -250,8 +254,7 @@ void MenuPanel::SaveAsOk(const char* path, void*) {
 }
 
 void MenuPanel::OpenUrlOk(char* text, void*) {
-    playlistPanel->Clear();
-    playlistPanel->Add(text);
+    ReplacePlaylist(text);
 }
 
 void MenuPanel::AddUrlOk(char* text, void*) {

@@ -16,11 +16,13 @@ public:
     // Builds the menu bar "MenuBar" in `parent`, the panel's frame.
     void Create(Widget parent) override;
 
-    // "Open File...": the chosen file replaces the playlist.
+    // "Open File...": the chosen file replaces the playlist (when it can be added).
     void OpenFile();
-    // "Add File...": each chosen file is appended; the dialog stays open.
+    // "Add File..." and the playlist panel's " Add ": each chosen file is
+    // appended; the dialog stays open.
     void AddFile();
-    // "Open PlayList..." and "Open...": loads a saved playlist.
+    // "Open PlayList..." and "Open...": loads a saved playlist in place of the
+    // playlist (when it adds something).
     void OpenPlayList();
     // "Save As...": saves the playlist under the chosen name.
     void SaveAs();

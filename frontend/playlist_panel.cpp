@@ -61,6 +61,16 @@ void AttachInRow(Widget* buttons, int count) {
 
 }  // namespace
 
+std::string NothingAddedMessage(const char* const* inputs, int count) {
+    std::string message = "Could not add";
+    for (int i = 0; i < count; i++) {
+        message += i == 0 ? " \"" : ", \"";
+        message += inputs[i] != nullptr ? inputs[i] : "";
+        message += '"';
+    }
+    return message + ".";
+}
+
 PlaylistPanel::PlaylistPanel() : tree(nullptr), icons{} {}
 
 PlaylistPanel::~PlaylistPanel() {}
@@ -104,7 +114,24 @@ void PlaylistPanel::Create(Widget parent) {
 
 char PlaylistPanel::Add(char* location) { return playlist.Add(location); }
 
-char PlaylistPanel::Load(const char* path) { return playlist.Load(path); }
+char PlaylistPanel::Replace(const char* const* locations, int count) {
+    return ReplaceOrNameInputs(
+        [&](PlayList& list) {
+            for (int i = 0; i < count; i++) list.Add(locations[i]);
+        },
+        locations, count);
+}
+
+char PlaylistPanel::Load(const char* path) {
+    return ReplaceOrNameInputs([&](PlayList& list) { list.Load(path); }, &path, 1);
+}
+
+char PlaylistPanel::ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs,
+                                        int count) {
+    if (playlist.Replace(fill)) return 1;
+    ShowMessage("Ostrel", NothingAddedMessage(inputs, count).c_str());
+    return 0;
+}
 
 void PlaylistPanel::Clear() { playlist.Clear(); }
 
@@ -237,7 +264,7 @@ void PlaylistPanel::RandomCallback(Widget w, XtPointer client, XtPointer) {
 }
 
 void PlaylistPanel::AddCallback(Widget, XtPointer, XtPointer) {
-    if (menuPanel != nullptr) menuPanel->OpenFile();
+    if (menuPanel != nullptr) menuPanel->AddFile();
 }
 
 void PlaylistPanel::DelCallback(Widget, XtPointer client, XtPointer) {
@@ -259,6 +286,6 @@ void PlaylistPanel::TransferProc(Widget w, XtPointer closure, Atom*, Atom* type,
     // `w` is the drop transfer object, not a widget.
     int target = DropTargetIndex(XtDisplayOfObject(w), *type);
     if (closure != nullptr && target >= 0)
-        AddDroppedText(&static_cast<PlaylistPanel*>(closure)->playlist, target, value, *length);
+        AddDroppedText(&static_cast<PlaylistPanel*>(closure)->playlist, target, value, *length, false);
     XtFree(static_cast<char*>(value));
 }

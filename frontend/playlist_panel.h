@@ -4,10 +4,17 @@
 // commands. A row of buttons below the tree edits and walks the list.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "mystring.h"
 #include "panel_stack.h"
 #include "playlist.h"
 #include "tree_view.h"
+
+// The text of the box that says none of the `count` inputs could be added:
+// "Could not add", each input in double quotes (separated by ", "), ".".
+std::string NothingAddedMessage(const char* const* inputs, int count);
 
 class PlaylistPanel : public PanelObject {
 public:
@@ -17,8 +24,14 @@ public:
 
     // Delegations to the playlist; results are the playlist's (1 success, 0 failure).
     char Add(char* location);
-    char Load(const char* path);
     void Clear();
+    // Replace the playlist with what the `count` locations add (each as Add
+    // takes it), or with the saved list at `path`: the engine stops, the list
+    // is cleared, the new entries come in and the first becomes current. When
+    // nothing can be added the playlist and playback stay as they were and a
+    // box names the locations or the list. 1 when replaced.
+    char Replace(const char* const* locations, int count);
+    char Load(const char* path);
     void Next();
     void Prev();
     // Saves to `fileName`; without one, asks for a name through the menu's
@@ -53,6 +66,9 @@ public:
     MyString fileName;
 
 private:
+    // The playlist replaced by what `fill` adds, or, when it adds nothing,
+    // kept and the box that names the `count` inputs shown.
+    char ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs, int count);
     // Engine commands, the current icon and the LED title for a new current element.
     void OnCurrentChanged(CurrentChangedInfo* info);
     // A location too long for the engine's messages: a box, and the element

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "playlist.h"
 
@@ -68,12 +69,23 @@ void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActio
     std::string words(bytes, size);
     words += '\0';
     bool addMode = false;
-    bool cleared = false;
+    bool replaced = false;
     size_t at = 0;
     while (at < size && words[at] != '\0') {
         char* word = &words[at];
         at = words.find('\0', at) + 1;
-        switch (ClassifyCommandWord(word)) {
+        CommandWord kind = ClassifyCommandWord(word);
+        if (kind == COMMAND_WORD_INPUT && !addMode && !replaced) {
+            // This input and those right after it replace the playlist together.
+            std::vector<char*> run = {word};
+            while (at < size && words[at] != '\0' && ClassifyCommandWord(&words[at]) == COMMAND_WORD_INPUT) {
+                run.push_back(&words[at]);
+                at = words.find('\0', at) + 1;
+            }
+            replaced = actions.replace != nullptr && actions.replace(client, run.data(), static_cast<int>(run.size()));
+            continue;
+        }
+        switch (kind) {
         case COMMAND_WORD_HELP: Call(actions.help, client); break;
         case COMMAND_WORD_VERSION: Call(actions.about, client); break;
         case COMMAND_WORD_DEBUG: Call(actions.debug, client); break;
@@ -93,10 +105,6 @@ void RemoteWalkCommands(const char* bytes, size_t size, const RemoteCommandActio
             break;
         }
         case COMMAND_WORD_INPUT:
-            if (!addMode && !cleared) {
-                Call(actions.clear, client);
-                cleared = true;
-            }
             if (actions.add != nullptr) actions.add(client, word);
             break;
         }

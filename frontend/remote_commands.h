@@ -45,8 +45,12 @@ struct RemoteCommandActions {
     void (*about)(void* client);      // "-v", "--version"
     void (*help)(void* client);       // "-h", "--help"
     void (*debug)(void* client);      // "-debug"
-    void (*clear)(void* client);      // "-clear", and before the first input unless "-add" came
-    void (*add)(void* client, char* location);  // an input; `location` lives during the call only
+    void (*clear)(void* client);      // "-clear"
+    void (*add)(void* client, char* location);  // an input after "-add"; `location` lives during the call only
+    // A run of inputs that replaces the playlist: the inputs before "-add" (the
+    // first run of them unless one replaced the playlist already). True when
+    // the playlist was replaced. The locations live during the call only.
+    bool (*replace)(void* client, char* const* locations, int count);
     void (*seek)(void* client, int offset, int range);  // "-seek <percent>"
     void (*quit)(void* client);       // "-quit": the walk ends after it
 };

@@ -100,6 +100,9 @@ const RemoteCommandActions playerActions = {
     [](void*) { debugMessages = true; },
     [](void*) { if (playlistPanel != nullptr) playlistPanel->Clear(); },
     [](void*, char* location) { if (playlistPanel != nullptr) playlistPanel->Add(location); },
+    [](void*, char* const* locations, int count) {
+        return playlistPanel != nullptr && playlistPanel->Replace(locations, count);
+    },
     [](void*, int offset, int range) {
         SendToEngine(CV_MSG_COMMAND_SEEK, offset, range);
     },
@@ -260,8 +263,10 @@ void RemotePropertyCallback(Widget w, XtPointer, XEvent* event, Boolean*) {
             databaseUnreadableBox.Show("Failed reading _OSTRELDB_TO_OSTREL.");
             return;
         }
-        if (playlistPanel == nullptr ||
-            !playlistPanel->playlist.AddDatabaseItem(bytes.data(), static_cast<unsigned>(bytes.size())))
+        // A text that adds nothing leaves the playlist as it was.
+        if (playlistPanel == nullptr || !playlistPanel->playlist.Append([&](PlayList& list) {
+                list.AddDatabaseItem(bytes.data(), static_cast<unsigned>(bytes.size()));
+            }))
             databaseRejectedBox.Show("Error in ostreldb value.");
     }
 }

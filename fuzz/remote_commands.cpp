@@ -1,8 +1,9 @@
 // Walks arbitrary bytes as a received command buffer (a property that another
 // program wrote) and checks what the walk promises: every location handed on
-// is a whole word of the bytes, every SEEK stays within its range, and the
-// bytes walk as the buffer that a sender builds from the same words does;
-// built in a working directory, that buffer hands on only absolute locations.
+// (alone or in a run that replaces the playlist) is a whole word of the
+// bytes, every SEEK stays within its range, and the bytes walk as the buffer
+// that a sender builds from the same words does; built in a working
+// directory, that buffer hands on only absolute locations.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,17 @@ struct Log {
 
 void Note(void* client, const char* what) { static_cast<Log*>(client)->calls.push_back(what); }
 
+// Ends the run unless `location` is a whole, non-empty word of the bytes.
+void CheckLocation(const Log* log, const char* location) {
+    size_t length = strlen(location);
+    if (length == 0 || length > log->size) abort();
+    bool found = false;
+    for (size_t at = 0; at + length <= log->size && !found; at++)
+        found = memcmp(log->bytes + at, location, length) == 0 &&
+                (at + length == log->size || log->bytes[at + length] == '\0');
+    if (!found) abort();
+}
+
 const RemoteCommandActions actions = {
     [](void* c) { Note(c, "playPause"); },
     [](void* c) { Note(c, "stop"); },
@@ -35,14 +47,19 @@ const RemoteCommandActions actions = {
     [](void* c) { Note(c, "clear"); },
     [](void* c, char* location) {
         Log* log = static_cast<Log*>(c);
-        size_t length = strlen(location);
-        if (length == 0 || length > log->size) abort();
-        bool found = false;
-        for (size_t at = 0; at + length <= log->size && !found; at++)
-            found = memcmp(log->bytes + at, location, length) == 0 &&
-                    (at + length == log->size || log->bytes[at + length] == '\0');
-        if (!found) abort();
+        CheckLocation(log, location);
         log->calls.push_back(std::string("add ") + location);
+    },
+    [](void* c, char* const* locations, int count) {
+        Log* log = static_cast<Log*>(c);
+        if (count < 1) abort();
+        std::string call = "replace";
+        for (int i = 0; i < count; i++) {
+            CheckLocation(log, locations[i]);
+            call += std::string(" ") + locations[i];
+        }
+        log->calls.push_back(call);
+        return locations[0][0] != 'x';  // some replacements add nothing
     },
     [](void* c, int offset, int range) {
         if (offset < 0 || offset > range || range != REMOTE_SEEK_RANGE) abort();

@@ -30,6 +30,13 @@ const RemoteCommandActions Recorder::actions = {
     [](void* c) { Of(c)->calls.push_back("debug"); },
     [](void* c) { Of(c)->calls.push_back("clear"); },
     [](void* c, char* location) { Of(c)->calls.push_back("add " + std::string(location)); },
+    // Inputs named "bad..." add nothing, so the playlist is not replaced.
+    [](void* c, char* const* locations, int count) {
+        std::string call = "replace";
+        for (int i = 0; i < count; i++) call += " " + std::string(locations[i]);
+        Of(c)->calls.push_back(call);
+        return std::string(locations[0]).compare(0, 3, "bad") != 0;
+    },
     [](void* c, int offset, int range) {
         Of(c)->calls.push_back("seek " + std::to_string(offset) + "/" + std::to_string(range));
     },
@@ -58,10 +65,13 @@ TEST(RemoteWalkCommands, ExecutesEachWordAsTheTableSays) {
         {"about and help", "-v\0-h\0\0"s, {"about", "help"}},
         {"every option word of the command line is no input", "--VERSION\0--help\0-Debug\0\0"s,
          {"about", "help", "debug"}},
-        {"two files replace the list", "a.mp3\0b.mp3\0\0"s, {"clear", "add a.mp3", "add b.mp3"}},
+        {"two files replace the list together", "a.mp3\0b.mp3\0\0"s, {"replace a.mp3 b.mp3"}},
         {"-add appends", "-add\0a.mp3\0b.mp3\0\0"s, {"add a.mp3", "add b.mp3"}},
-        {"a file, -add, a file: one clear", "a.mp3\0-add\0b.mp3\0\0"s, {"clear", "add a.mp3", "add b.mp3"}},
-        {"-clear clears every time", "-clear\0a\0-clear\0b\0\0"s, {"clear", "clear", "add a", "clear", "add b"}},
+        {"a file, -add, a file: one replacement", "a.mp3\0-add\0b.mp3\0\0"s, {"replace a.mp3", "add b.mp3"}},
+        {"inputs after a replacement are added", "a\0b\0-next\0c\0\0"s, {"replace a b", "next", "add c"}},
+        {"a replacement that adds nothing leaves it to the next inputs", "bad\0-next\0c\0d\0\0"s,
+         {"replace bad", "next", "replace c d"}},
+        {"-clear clears every time", "-clear\0a\0-clear\0b\0\0"s, {"clear", "replace a", "clear", "add b"}},
         {"-quit ends the walk", "-quit\0-next\0\0"s, {"quit"}},
         {"-seek 50", "-seek\0" "50\0\0"s, {"seek 500/1000"}},
         {"-seek 12.34", "-seek\0" "12.34\0\0"s, {"seek 123/1000"}},
@@ -72,9 +82,9 @@ TEST(RemoteWalkCommands, ExecutesEachWordAsTheTableSays) {
         {"-seek's number without its NUL", "-seek\0" "25"s, {"seek 250/1000"}},
         {"the empty word ends the list", "-stop\0\0-next\0\0"s, {"stop"}},
         {"a last word without its NUL", "-next"s, {"next"}},
-        {"a last file without its NUL", "-stop\0x.mp3"s, {"stop", "clear", "add x.mp3"}},
+        {"a last file without its NUL", "-stop\0x.mp3"s, {"stop", "replace x.mp3"}},
         {"no final empty word", "-stop\0-prev\0"s, {"stop", "prev"}},
-        {"a word is a location whatever it holds", "http://h/s\xff\0\0"s, {"clear", "add http://h/s\xff"}},
+        {"a word is a location whatever it holds", "http://h/s\xff\0\0"s, {"replace http://h/s\xff"}},
     };
     for (const WalkCase& c : cases) EXPECT_EQ(Walk(c.bytes), c.calls) << c.what;
 }
@@ -87,7 +97,7 @@ TEST(RemoteWalkCommands, ReadsNoByteBeyondTheSizeGiven) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"next"});
     recorder.calls.clear();
     RemoteWalkCommands(bytes.data(), 8, Recorder::actions, &recorder);
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"next", "clear", "add -s"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"next", "replace -s"}));
 }
 
 TEST(RemoteWalkCommands, EmptySlotsDoNothing) {
@@ -113,7 +123,7 @@ TEST(RemoteCommandBuffer, WordsEachWithItsNulThenAnEmptyWord) {
     char* argv[] = {program, play, spaced, nullptr};
     EXPECT_EQ(RemoteCommandBuffer(3, argv, ""), "-play\0a b.mp3\0\0"s);
     EXPECT_EQ(RemoteCommandBuffer(1, argv, ""), "\0"s);
-    EXPECT_EQ(Walk(RemoteCommandBuffer(3, argv, "")), (std::vector<std::string>{"playPause", "clear", "add a b.mp3"}));
+    EXPECT_EQ(Walk(RemoteCommandBuffer(3, argv, "")), (std::vector<std::string>{"playPause", "replace a b.mp3"}));
 }
 
 TEST(RemoteCommandBuffer, EmptyWordsAreSkippedAndRelativeNamesPlaced) {

@@ -215,9 +215,9 @@ TEST_F(LedPanelTest, StateIconLightsTriangleOrPauseSign) {
 }
 
 TEST_F(LedPanelTest, TitleRowAndShellTitle) {
-    panel->SetTitle(MyString("early"));  // before the window exists: only kept
+    panel->SetTitle(MyString("early"));  // before the window exists: the window shows it from the start
     Show();
-    EXPECT_NE(ShellTitle(), "Ostrel - early");
+    EXPECT_EQ(ShellTitle(), "Ostrel - early");
     const int rowY = 44, textWidth = XTextWidth(fixedFont, "early", 5);
     EXPECT_GT(CountPixels(5, rowY, textWidth, lineHeight, kWhite), 0) << "drawn by the first expose";
 
@@ -321,10 +321,10 @@ TEST_F(LedDropTest, TitleIsOnlyPrinted) {
     EXPECT_EQ(Locations(), std::vector<std::string>({before}));
 }
 
-TEST_F(LedDropTest, UnusableAlbumTextShowsTheErrorAfterClearing) {
+TEST_F(LedDropTest, UnusableAlbumTextKeepsThePlaylistAndShowsTheError) {
     DragSource source("ALBUM { LOCATION ", {"CORVANE_ALBUM"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
-    EXPECT_EQ(Locations(), std::vector<std::string>());
+    EXPECT_EQ(Locations(), std::vector<std::string>({before}));
     std::string title;
     EXPECT_EQ(MessageBoxText(&title), "Error in drop value.");
     EXPECT_EQ(title, "Ostrel");

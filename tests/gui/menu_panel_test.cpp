@@ -9,13 +9,16 @@
 #include <Xm/List.h>
 #include <Xm/RowColumn.h>
 #include <Xm/SelectioB.h>
+#include <X11/Xatom.h>
 #include <Xm/Xm.h>
 #include <ctype.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,6 +31,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "help.h"
+#include "led_panel.h"
 #include "menu_panel.h"
 #include "panel_stack.h"
 #include "playlist_panel.h"
@@ -344,17 +348,10 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
     EXPECT_EQ(Locations(), std::vector<std::string>{music + "/a.mp3"});
 
-    // The playlist panel's " Add " shows the same dialog, whose OK replaces the list.
-    Widget add = XtNameToWidget(mainForm, "*button_form. Add ");
-    ASSERT_NE(add, nullptr);
-    ClickWidget(add);
-    ASSERT_TRUE(WaitViewable(XtParent(box)));
-    EXPECT_EQ(menuPanel->openFileDialog, dialog);
-    ChooseFile(box, music + "/b.mp2");
-    EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{music + "/b.mp2"}; }));
 }
 
-// "Add File..." appends every file chosen while it stays open; "Close" hides it.
+// "Add File..." appends every file chosen while it stays open; "Close" hides
+// it. The playlist panel's " Add " shows the same dialog.
 TEST_F(MenuPanelTest, AddFileAppendsUntilClosed) {
     std::string music = MakeMusicDir();
     ASSERT_EQ(chdir(music.c_str()), 0);
@@ -374,6 +371,15 @@ TEST_F(MenuPanelTest, AddFileAppendsUntilClosed) {
     ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
     EXPECT_EQ(Locations().size(), 3u);
+
+    Widget add = XtNameToWidget(mainForm, "*button_form. Add ");
+    ASSERT_NE(add, nullptr);
+    ClickWidget(add);
+    ASSERT_TRUE(WaitViewable(XtParent(box)));
+    ChooseFile(box, music + "/a.mp3");
+    EXPECT_TRUE(PumpUntil([&] { return Locations().size() == 4u; }));
+    EXPECT_EQ(Locations().back(), music + "/a.mp3");
+    EXPECT_EQ(Locations().front(), music + "/b.mp2");
 }
 
 // Save with no name yet asks for one; the list saved, cleared and opened
@@ -420,6 +426,73 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     std::string three = music + "/a.mp3\n" + music + "/b.mp2\n" + music + "/a.mp3\n";
     EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == three; })) << ReadFile(list);
     EXPECT_FALSE(WidgetViewable(XtParent(saveBox)));
+}
+
+// Every way of replacing or extending the playlist leaves it, and what
+// plays, as it was when its input adds nothing, and a box says which input
+// could not be added.
+TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
+    std::string music = MakeMusicDir();
+    ASSERT_EQ(chdir(music.c_str()), 0);
+    for (const char* name : {"a.mp3", "b.mp2"}) playlistPanel->Add((char*)(music + "/" + name).c_str());
+    const std::vector<std::string> kept = Locations();
+    std::string missing = music + "/missing.mp3";
+    std::string list = music + "/gone.pls";
+    WriteFile(list, missing + "\n" + music + "/missing.mp2\n");
+    std::string missingAlbum = "ALBUM { LOCATION \"" + music + "/missing.cvm\" }";
+    auto drop = [&](Widget site) {
+        DragSource source(missingAlbum, {"CORVANE_ALBUM"});
+        EXPECT_TRUE(source.DragTo(site, 100, 10)) << source.said;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::string box;
+    } cases[] = {
+        {"Open File... of a missing file",
+         [&] {
+             Choose("File", "Open File...");
+             ChooseFile(menuPanel->openFileDialog->dialog, missing);
+         },
+         "Could not add \"" + missing + "\"."},
+        {"Open PlayList... of a list of missing files",
+         [&] {
+             Choose("File", "Open PlayList...");
+             ChooseFile(menuPanel->openPlayListDialog->dialog, list);
+         },
+         "Could not add \"" + list + "\"."},
+        {"Open URL... of a text that is no URL",
+         [&] {
+             Choose("File", "Open URL...");
+             AnswerPrompt("Open a URL", "nowhere");
+         },
+         "Could not add \"nowhere\"."},
+        {"a drop on the LED display", [&] { drop(ledPanel->drawingArea); }, "Error in drop value."},
+        {"a drop on the tree", [&] { drop(playlistPanel->tree->drawingArea); }, "Error in drop value."},
+        {"a database text",
+         [&] {
+             Display* editor = XOpenDisplay(nullptr);
+             ASSERT_NE(editor, nullptr);
+             XChangeProperty(editor, XtWindow(topLevel), XInternAtom(editor, "_OSTRELDB_TO_OSTREL", False),
+                             XA_STRING, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(missingAlbum.data()),
+                             static_cast<int>(missingAlbum.size()));
+             XCloseDisplay(editor);
+         },
+         "Error in ostreldb value."},
+    };
+    engine->DrainCodes();
+    for (const auto& c : cases) {
+        c.act();
+        EXPECT_TRUE(PumpUntil([&] {
+            std::vector<std::string> shown = ShownMessageBoxes();
+            return std::find(shown.begin(), shown.end(), c.box) != shown.end();
+        })) << c.what;
+        EXPECT_TRUE(AnswerMessageBox(c.box)) << c.what;
+        EXPECT_EQ(Locations(), kept) << c.what;
+        EXPECT_STREQ(ledPanel->title.Text(), "a.mp3") << c.what;
+        EXPECT_EQ(engine->DrainCodes(), std::vector<int>()) << c.what << ": the engine was told to change";
+    }
 }
 
 // The text typed into "Open URL..." replaces the playlist; "Add URL..." appends.

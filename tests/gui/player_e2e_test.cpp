@@ -225,8 +225,9 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
         ASSERT_TRUE(MakeStream(music + "/" + name, 6, "sine 300")) << "sox and lame are needed";
     StartPlayer({music});
-    // The first input became current before the window existed: the title
-    // shows in the display, the window's title follows from the next one on.
+    // The first input became current before the window existed; the window
+    // names it all the same.
+    EXPECT_TRUE(player.WaitTitle("Ostrel - a.mp3")) << player.Title();
     ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
     ASSERT_TRUE(player.Click(".button_form.Next"));
     EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
@@ -245,6 +246,74 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
                 player.Title() == "Ostrel - a.mp3");
     ASSERT_TRUE(player.Click(".button_form. Clear "));
     EXPECT_TRUE(player.WaitTitle("Ostrel"));
+}
+
+Window PostedMenu(int minHeight);
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// Gives the keyboard focus to a window of the player (a dialog, a box); a
+// window that went meanwhile is no error.
+void Focus(Window w) {
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XSetInputFocus(display, w, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
+
+// Types `path` over the selection field of a file dialog that has the focus
+// (Ctrl+/ selects the field's text) and presses its default button.
+void ChooseInFileDialog(Window dialog, const std::string& path) {
+    Focus(dialog);
+    PressKey("slash", {"Control_L"});
+    TypeText(path.c_str());
+    PressKey("Return");
+}
+
+// "Open File..." of a file that cannot be added keeps the list and what
+// plays, and says so; the playlist panel's " Add " appends.
+TEST_F(PlayerEndToEnd, OpenFileOfAMissingFileKeepsWhatPlaysAndAddAppends) {
+    for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
+        ASSERT_TRUE(MakeStream(music + "/" + name, 20, "sine 300")) << "sox and lame are needed";
+    StartPlayer({music + "/a.mp3", music + "/b.mp3"});
+    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
+
+    Focus(player.shell());
+    PressKey("f", {"Alt_L"});  // the File menu, its first item armed: "Open File..."
+    ASSERT_TRUE(PumpUntil([] { return PostedMenu(0) != 0; })) << "Alt+F posted no menu";
+    PressKey("Return");
+    Window open = FindTopLevelByName(display, "Choose a file");
+    ASSERT_NE(open, 0u) << "\"Open File...\" showed no dialog";
+    ChooseInFileDialog(open, music + "/missing.mp3");
+    Window box = FindBoxByTitle(display, "Ostrel");
+    EXPECT_NE(box, 0u) << "no box names the file";
+    EXPECT_EQ(player.Title(), "Ostrel - b.mp3");
+    // OK; the window manager may hand the focus back to the main window as the
+    // file dialog goes, so the box gets it again until the key reaches it.
+    bool answered = box == 0;
+    for (int attempt = 0; attempt < 5 && !answered; attempt++) {
+        Focus(box);
+        PressKey("Return");
+        answered = PumpUntil([] { return FindBoxByTitle(display, "Ostrel", 0) == 0; }, 1000);
+    }
+    EXPECT_TRUE(answered) << "the box stayed";
+    EXPECT_TRUE(PumpUntil([&] { return LedState() == 1; })) << "playing stopped";
+
+    ASSERT_TRUE(player.Click(".button_form. Add "));
+    Window add = FindTopLevelByName(display, "Add a file to the PlayList");
+    ASSERT_NE(add, 0u) << "\" Add \" showed no dialog to add with";
+    ChooseInFileDialog(add, music + "/c.mp3");
+    Focus(add);
+    PressKey("Escape");  // "Close": the dialog stays open after an append
+    ASSERT_TRUE(PumpUntil([&] { return FindTopLevelByName(display, "Add a file to the PlayList", 0) == 0; }));
+    EXPECT_EQ(player.Title(), "Ostrel - b.mp3");
+    ASSERT_TRUE(player.Click(".button_form.Next"));  // c.mp3 follows b.mp3 now
+    EXPECT_TRUE(player.WaitTitle("Ostrel - c.mp3")) << player.Title();
+    ASSERT_TRUE(player.Click(".button_form.Prev"));
+    EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3")) << player.Title();
 }
 
 // Pixels of a band of rows of the playlist tree that are not its white background.
@@ -274,9 +343,9 @@ TEST_F(PlayerEndToEnd, DelRemovesTheSelectedGroup) {
     EXPECT_TRUE(PumpUntil([&] { return TreeInk(tree, 1, 3) == 0; }, 5000)) << "rows remain below the first";
 }
 
-// The menu window that a popup posted: a viewable override-redirect child of
-// the root; 0 when none is up.
-Window PostedMenu() {
+// The menu window that a popup or pulldown posted: a viewable
+// override-redirect child of the root at least `minHeight` high; 0 when none is up.
+Window PostedMenu(int minHeight) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
@@ -284,7 +353,7 @@ Window PostedMenu() {
     for (unsigned i = 0; i < count; i++) {
         XWindowAttributes a;
         if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
-            a.width > 40 && a.height > 100)
+            a.width > 40 && a.height > minHeight)
             found = children[i];
     }
     if (children) XFree(children);
@@ -327,7 +396,7 @@ TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
     auto openPopup = [&]() -> Window {
         ClickWindow(led, 3, 20, 20);
         Window menu = 0;
-        PumpUntil([&] { return (menu = PostedMenu()) != 0; }, 5000);
+        PumpUntil([&] { return (menu = PostedMenu(100)) != 0; }, 5000);
         PumpFor(XtGetMultiClickTime(display) + 100);  // an earlier click on an item is ignored
         return menu;
     };

@@ -310,6 +310,24 @@ TEST_F(RemoteReceiverTest, InputWordsReplaceThePlaylistUnlessAdded) {
     ASSERT_TRUE(PumpUntil([&] { return Locations().empty(); }));
 }
 
+TEST_F(RemoteReceiverTest, InputWordsThatAddNothingKeepThePlaylistAndAreNamed) {
+    TempTree t;
+    ASSERT_TRUE(t.Ok());
+    std::string a = t.File("a.mp3"), b = t.File("b.mp3");
+    Write("_OSTREL_COMMAND", a + "\0"s + b + "\0\0"s);
+    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{a, b}; }));
+    engine->DrainCodes();
+    std::string gone = t.Path("gone.mp3"), empty = t.Dir("empty");
+    Write("_OSTREL_COMMAND", gone + "\0"s + empty + "\0\0"s);
+    EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\", \"" + empty + "\"."));
+    EXPECT_EQ(Locations(), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(engine->DrainCodes().empty()) << "playback was changed";
+    // Inputs after a word that replaced nothing still replace the list.
+    Write("_OSTREL_COMMAND", gone + "\0-stop\0"s + b + "\0\0"s);
+    EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\"."));
+    EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{b}; }));
+}
+
 // A sender against the player of this process.
 using RemoteSenderTest = RemoteReceiverTest;
 

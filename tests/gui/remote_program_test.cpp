@@ -293,4 +293,19 @@ TEST_F(RemotePlayingTest, EachRemoteCommandChangesWhatTheFirstDoes) {
     EXPECT_EQ(first.WaitExit(), 0);
 }
 
+// A second invocation whose inputs cannot be added leaves the first's
+// playlist and sound as they were, and the first says so in a box.
+TEST_F(RemotePlayingTest, InputsThatCannotBeAddedLeaveWhatPlays) {
+    ASSERT_EQ(Second({"-next"}), 0) << err;
+    ASSERT_TRUE(WaitTitle("Ostrel - b.mp3")) << Title();
+    ASSERT_TRUE(WaitSound(true));
+    ASSERT_EQ(Second({folder.path("missing.mp3"), folder.path("gone")}), 0) << err;
+    Window box = FindBoxByTitle(display, "Ostrel");
+    EXPECT_NE(box, 0u) << "no box names what could not be added";
+    EXPECT_EQ(Title(), "Ostrel - b.mp3");
+    EXPECT_TRUE(WaitSound(true)) << "the sound stopped";
+    ASSERT_EQ(Second({"-next"}), 0) << err;  // the list still holds both tracks: from b back to a
+    EXPECT_TRUE(WaitTitle("Ostrel - a.mp3")) << Title();
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -573,6 +574,89 @@ TEST_F(PlayListInput, DropTextsAddAlbumsAndTracks) {
     EXPECT_EQ(Locations(list).back(), t.Path("2.mp3"));
     EXPECT_EQ(list.AddAlbumItem(nullptr, 3), 0);
     EXPECT_EQ(list.AddTrackItem(&track[0], -1), 0);
+}
+
+// The events without the CurrentChanged of a Clear that found the list
+// cleared already (the one a saved list read into a cleared list sends).
+std::vector<std::string> WithoutRepeatedClear(const std::vector<std::string>& events) {
+    std::vector<std::string> kept;
+    for (const std::string& line : events)
+        if (line != "C none stop=0" || kept.empty() || kept.back().compare(0, 2, "R ") != 0) kept.push_back(line);
+    return kept;
+}
+
+// What a replacement or an append must do when it succeeds: exactly what
+// Clear and the adds (or the adds alone) do on the list itself, event for
+// event; and when the inputs add no element, nothing at all.
+TEST_F(PlayListInput, ReplaceAndAppendChangeTheListOnlyWhenSomethingIsAdded) {
+    t.Dir("d");
+    t.Dir("d/sub");
+    t.File("d/b.mp3");
+    t.File("d/sub/c.mp3");
+    std::string album = t.File("album.cvm", "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }");
+    std::string bare = t.File("bare.cvm", "{ TITLE \"none\" }");
+    std::string saved = t.File("list.pls", t.Path("d/b.mp3") + "\nhttp://h/s.mp3\n");
+    std::string badList = t.File("bad.pls", t.Path("missing.mp3") + "\n");
+    t.Dir("empty");
+    ASSERT_EQ(chdir(t.Path("d").c_str()), 0);
+    typedef std::function<void(PlayList&)> Fill;
+    auto add = [](const std::string& text) { return Fill([text](PlayList& l) { l.Add(text.c_str()); }); };
+    auto text = [](const std::string& item) {
+        return Fill([item](PlayList& l) {
+            std::string copy = item;
+            l.AddDatabaseItem(&copy[0], static_cast<unsigned>(copy.size()));
+        });
+    };
+    struct Case {
+        const char* what;
+        Fill fill;
+        bool adds;
+    } cases[] = {
+        {"a relative file", add("b.mp3"), true},
+        {"a directory tree", add(t.Path("d")), true},
+        {"an album", add(album), true},
+        {"an album without tracks, then a file", Fill([&](PlayList& l) { l.Add(bare.c_str()); l.Add("b.mp3"); }),
+         true},
+        {"a saved list", Fill([&](PlayList& l) { l.Load(saved.c_str()); }), true},
+        {"a database text", text("ALBUM { LOCATION \"" + album + "\" }"), true},
+        {"a missing file", add(t.Path("missing.mp3")), false},
+        {"an empty directory", add(t.Path("empty")), false},
+        {"an album without tracks", add(bare), false},
+        {"a saved list of missing files", Fill([&](PlayList& l) { l.Load(badList.c_str()); }), false},
+        {"a missing saved list", Fill([&](PlayList& l) { l.Load(t.Path("missing.pls").c_str()); }), false},
+        {"a text naming a missing album", text("ALBUM { LOCATION \"/missing.cvm\" }"), false},
+        {"a text that does not parse", text("ALBUM { LOCATION "), false},
+    };
+    for (bool replace : {true, false}) {
+        for (const Case& c : cases) {
+            std::string what = std::string(replace ? "replace " : "append ") + c.what;
+            PlayList direct, checked;
+            Recorder directEvents(direct), checkedEvents(checked);
+            for (PlayList* l : {&direct, &checked}) {
+                l->Add("http://before/1.mp3");
+                l->Add("http://before/2.mp3");
+                l->Next();
+            }
+            directEvents.Take();
+            checkedEvents.Take();
+            std::vector<std::string> before = Locations(checked);
+            if (replace) direct.Clear();
+            c.fill(direct);
+            char result = replace ? checked.Replace(c.fill) : checked.Append(c.fill);
+            EXPECT_EQ(result, c.adds ? 1 : 0) << what;
+            if (c.adds) {
+                EXPECT_EQ(checkedEvents.Take(), WithoutRepeatedClear(directEvents.Take())) << what;
+                EXPECT_EQ(Locations(checked), Locations(direct)) << what;
+                EXPECT_EQ(checked.currentElement != nullptr, direct.currentElement != nullptr) << what;
+            } else {
+                EXPECT_EQ(checkedEvents.Take(), std::vector<std::string>()) << what;
+                EXPECT_EQ(Locations(checked), before) << what;
+                EXPECT_STREQ(checked.currentElement->GetLocation().Text(), "http://before/2.mp3") << what;
+            }
+            EXPECT_TRUE(checkedEvents.faults.empty()) << what;
+        }
+    }
+    ASSERT_EQ(chdir("/"), 0);
 }
 
 }  // namespace
