@@ -6,15 +6,19 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "control.drv/control_pipe.h"
 #include "control_message.h"
+#include "dialogs.h"
 #include "drop_site.h"
 #include "globals.h"
 #include "images.h"
 #include "launch.h"
 #include "led_panel.h"
 #include "menu_panel.h"
+#include "preference_values.h"
 
 namespace {
 
@@ -50,6 +54,30 @@ Widget MakeToggle(Widget form, const char* name, XtCallbackProc callback, XtPoin
                                             XmALIGNMENT_BEGINNING, nullptr);
     XtAddCallback(toggle, XmNvalueChangedCallback, callback, client);
     return toggle;
+}
+
+// Skipped locations a box names one per line; the rest are counted.
+const size_t shownSkippedLocations = 10;
+
+// The box text about locations a save left out of the list file at `path`;
+// a line break in a location shows as "\n".
+std::string SkippedLocationsText(const char* path, const std::vector<std::string>& skipped) {
+    std::string text = "Warning: the playlist was saved to " + ShownPath(path) +
+                       " without these entries, which a playlist file cannot hold (a name with a line break,"
+                       " or longer than " + std::to_string(PLAYLIST_LINE_MAX) + " bytes):";
+    for (size_t i = 0; i < skipped.size() && i < shownSkippedLocations; i++) {
+        std::string shown;
+        for (char c : skipped[i]) {
+            if (c == '\n')
+                shown += "\\n";
+            else
+                shown += c;
+        }
+        text += "\n" + ShownPath(shown.c_str());
+    }
+    if (skipped.size() > shownSkippedLocations)
+        text += "\nand " + std::to_string(skipped.size() - shownSkippedLocations) + " more.";
+    return text;
 }
 
 // Attaches each button of the row to the top and bottom of the form, the
@@ -109,7 +137,11 @@ void PlaylistPanel::Create(Widget parent) {
 
 char PlaylistPanel::Add(char* location) { return playlist.Add(location); }
 
-char PlaylistPanel::Load(const char* path) { return playlist.Load(path); }
+char PlaylistPanel::Load(const char* path) {
+    if (!playlist.Load(path)) return 0;
+    fileName = path;
+    return 1;
+}
 
 void PlaylistPanel::Clear() { playlist.Clear(); }
 
@@ -123,12 +155,26 @@ char PlaylistPanel::Save() {
         if (menuPanel != nullptr) menuPanel->SaveAs();
         return 0;
     }
-    return playlist.Save(fileName.Text());
+    return SaveTo(fileName.Text());
 }
 
 char PlaylistPanel::SaveAs(const char* path) {
+    if (path == nullptr) path = "";
+    if (!SaveTo(path)) return 0;
     fileName = path;
-    return playlist.Save(path);
+    return 1;
+}
+
+char PlaylistPanel::SaveTo(const char* path) {
+    std::string reason;
+    std::vector<std::string> skipped;
+    if (!playlist.Save(path, &reason, &skipped)) {
+        std::string message = "Cannot save the playlist to " + ShownPath(path) + ": " + reason;
+        ShowMessage("Ostrel Error", message.c_str());
+        return 0;
+    }
+    if (!skipped.empty()) ShowMessage("Ostrel", SkippedLocationsText(path, skipped).c_str());
+    return 1;
 }
 
 void PlaylistPanel::PlayListObserver(PlayList*, int event, void* data, void* user) {

@@ -17,6 +17,8 @@ public:
 
     // Delegations to the playlist; results are the playlist's (1 success, 0 failure).
     char Add(char* location);
+    // Replaces the list by the saved list at `path`, which then becomes
+    // `fileName`, the file "Save" writes.
     char Load(const char* path);
     void Clear();
     void Next();
@@ -24,7 +26,7 @@ public:
     // Saves to `fileName`; without one, asks for a name through the menu's
     // "Save As..." dialog (which comes back through SaveAs) and returns 0.
     char Save();
-    // Remembers `path` (NULL: none) as `fileName`, then saves there.
+    // Saves to `path`, which becomes `fileName` when the save succeeds.
     char SaveAs(const char* path);
     Widget GetTreeWidget() { return tree ? tree->scrolledWindow : nullptr; }
 
@@ -53,6 +55,9 @@ public:
     MyString fileName;
 
 private:
+    // Writes the list to `path`. A failure shows its reason in a box (result
+    // 0); locations the file could not hold are named in a box.
+    char SaveTo(const char* path);
     // Engine commands, the current icon and the LED title for a new current element.
     void OnCurrentChanged(CurrentChangedInfo* info);
 };
