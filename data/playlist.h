@@ -16,7 +16,9 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "mystring.h"
 #include "playlist_items.h"
@@ -25,6 +27,9 @@ class PlayList;
 
 // Deepest nesting of list files (lists named inside lists) that is read.
 const int PLAYLIST_MAX_LIST_DEPTH = 16;
+
+// Longest piece of a list-file line that is read as one line, without the NUL.
+const int PLAYLIST_LINE_MAX = 1023;
 
 // Event codes passed to the observer, each with its record.
 enum PlayListEvent {
@@ -140,8 +145,12 @@ public:
     // file cannot be opened).
     char Load(const char* path);
     // Writes every element's location, one per line, to a new file that then
-    // replaces `path`; 0 (and `path` untouched) on any failure.
-    char Save(const char* path);
+    // replaces `path`; 0 (and `path` untouched) on any failure, with a reason
+    // a user can read in `reason` when it is not NULL. A location that Load
+    // could not read back as it was (one holding a line break, or longer than
+    // a line Load reads) is left out, and appended to `skipped` when that is
+    // not NULL; a carriage return is kept, since Load keeps it too.
+    char Save(const char* path, std::string* reason = nullptr, std::vector<std::string>* skipped = nullptr);
     // Adds the lines of an .m3u list.
     char AddListFile(const char* path);
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "common/dirlist.h"
 #include "file_replace.h"
@@ -18,9 +19,6 @@
 
 // Deepest directory level that a directory scan descends to (the top is 0).
 static const int PLAYLIST_MAX_DIRECTORY_DEPTH = 10;
-
-// Longest piece of a list-file line, without the NUL.
-static const int PLAYLIST_LINE_MAX = 1023;
 
 // True when `text` ends with `suffix`.
 static bool EndsWith(const char* text, size_t length, const char* suffix) {
@@ -219,15 +217,32 @@ char PlayList::AddListFile(const char* path) {
     return ReadLines(path, "r", false);
 }
 
-char PlayList::Save(const char* path) {
-    if (path == nullptr || path[0] == '\0') return 0;
-    return ReplaceFileContents(path, [this](std::FILE* file) {
+// True when a saved list can hold `location` as one line that Load reads
+// back byte for byte.
+static bool SavedListCanHold(const char* location) {
+    size_t length = std::strlen(location);
+    return length > 0 && length <= static_cast<size_t>(PLAYLIST_LINE_MAX) &&
+           std::memchr(location, '\n', length) == nullptr;
+}
+
+char PlayList::Save(const char* path, std::string* reason, std::vector<std::string>* skipped) {
+    std::vector<std::string> left;
+    bool saved = ReplaceFileContents(path, [this, &left](std::FILE* file) {
+        left.clear();
         for (PlayListGroup* g = firstGroup; g != nullptr; g = g->next) {
-            for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next)
-                if (std::fprintf(file, "%s\n", e->GetLocation().Text()) < 0) return false;
+            for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next) {
+                MyString location = e->GetLocation();
+                if (!SavedListCanHold(location.Text())) {
+                    left.push_back(location.Text());
+                    continue;
+                }
+                if (std::fprintf(file, "%s\n", location.Text()) < 0) return false;
+            }
         }
         return true;
-    }, nullptr) ? 1 : 0;
+    }, reason);
+    if (saved && skipped != nullptr) skipped->insert(skipped->end(), left.begin(), left.end());
+    return saved ? 1 : 0;
 }
 
 bool PlayList::HasElement() const {

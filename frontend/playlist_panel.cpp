@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "control_message.h"
 #include "dialogs.h"
@@ -45,6 +46,30 @@ Widget MakeToggle(Widget form, const char* name, XtCallbackProc callback, XtPoin
                                             XmALIGNMENT_BEGINNING, nullptr);
     XtAddCallback(toggle, XmNvalueChangedCallback, callback, client);
     return toggle;
+}
+
+// Skipped locations a box names one per line; the rest are counted.
+const size_t shownSkippedLocations = 10;
+
+// The box text about locations a save left out of the list file at `path`;
+// a line break in a location shows as "\n".
+std::string SkippedLocationsText(const char* path, const std::vector<std::string>& skipped) {
+    std::string text = "Warning: the playlist was saved to " + ShownPath(path) +
+                       " without these entries, which a playlist file cannot hold (a name with a line break,"
+                       " or longer than " + std::to_string(PLAYLIST_LINE_MAX) + " bytes):";
+    for (size_t i = 0; i < skipped.size() && i < shownSkippedLocations; i++) {
+        std::string shown;
+        for (char c : skipped[i]) {
+            if (c == '\n')
+                shown += "\\n";
+            else
+                shown += c;
+        }
+        text += "\n" + ShownPath(shown.c_str());
+    }
+    if (skipped.size() > shownSkippedLocations)
+        text += "\nand " + std::to_string(skipped.size() - shownSkippedLocations) + " more.";
+    return text;
 }
 
 // Attaches each button of the row to the top and bottom of the form, the
@@ -123,7 +148,9 @@ char PlaylistPanel::Replace(const char* const* locations, int count) {
 }
 
 char PlaylistPanel::Load(const char* path) {
-    return ReplaceOrNameInputs([&](PlayList& list) { list.Load(path); }, &path, 1);
+    if (!ReplaceOrNameInputs([&](PlayList& list) { list.Load(path); }, &path, 1)) return 0;
+    fileName = path;
+    return 1;
 }
 
 char PlaylistPanel::ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs,
@@ -145,12 +172,26 @@ char PlaylistPanel::Save() {
         if (menuPanel != nullptr) menuPanel->SaveAs();
         return 0;
     }
-    return playlist.Save(fileName.Text());
+    return SaveTo(fileName.Text());
 }
 
 char PlaylistPanel::SaveAs(const char* path) {
+    if (path == nullptr) path = "";
+    if (!SaveTo(path)) return 0;
     fileName = path;
-    return playlist.Save(path);
+    return 1;
+}
+
+char PlaylistPanel::SaveTo(const char* path) {
+    std::string reason;
+    std::vector<std::string> skipped;
+    if (!playlist.Save(path, &reason, &skipped)) {
+        std::string message = "Cannot save the playlist to " + ShownPath(path) + ": " + reason;
+        ShowMessage("Ostrel Error", message.c_str());
+        return 0;
+    }
+    if (!skipped.empty()) ShowMessage("Ostrel", SkippedLocationsText(path, skipped).c_str());
+    return 1;
 }
 
 void PlaylistPanel::PlayListObserver(PlayList*, int event, void* data, void* user) {

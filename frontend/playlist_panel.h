@@ -29,7 +29,8 @@ public:
     // takes it), or with the saved list at `path`: the engine stops, the list
     // is cleared, the new entries come in and the first becomes current. When
     // nothing can be added the playlist and playback stay as they were and a
-    // box names the locations or the list. 1 when replaced.
+    // box names the locations or the list. 1 when replaced. A list loaded
+    // becomes `fileName`, the file "Save" writes.
     char Replace(const char* const* locations, int count);
     char Load(const char* path);
     void Next();
@@ -37,7 +38,7 @@ public:
     // Saves to `fileName`; without one, asks for a name through the menu's
     // "Save As..." dialog (which comes back through SaveAs) and returns 0.
     char Save();
-    // Remembers `path` (NULL: none) as `fileName`, then saves there.
+    // Saves to `path`, which becomes `fileName` when the save succeeds.
     char SaveAs(const char* path);
     Widget GetTreeWidget() { return tree ? tree->scrolledWindow : nullptr; }
 
@@ -69,6 +70,9 @@ private:
     // The playlist replaced by what `fill` adds, or, when it adds nothing,
     // kept and the box that names the `count` inputs shown.
     char ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs, int count);
+    // Writes the list to `path`. A failure shows its reason in a box (result
+    // 0); locations the file could not hold are named in a box.
+    char SaveTo(const char* path);
     // Engine commands, the current icon and the LED title for a new current element.
     void OnCurrentChanged(CurrentChangedInfo* info);
     // A location too long for the engine's messages: a box, and the element

@@ -495,6 +495,52 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
     }
 }
 
+// Waits until the one box shown is `message` titled `title`, and answers it.
+void AnswerTheOneBox(const char* title, const std::string& message) {
+    ASSERT_TRUE(PumpUntil([&] { return ShownMessageBoxes() == std::vector<std::string>{message}; }))
+        << (ShownMessageBoxes().empty() ? "no box" : ShownMessageBoxes()[0]);
+    std::string shownTitle;
+    MessageBoxText(&shownTitle);
+    EXPECT_EQ(shownTitle, title);
+    ASSERT_TRUE(AnswerMessageBox(message));
+    EXPECT_TRUE(PumpUntil([] { return ShownMessageBoxes().empty(); }));
+}
+
+// A save that fails shows the system's reason and keeps the name the list had;
+// entries a list file cannot hold are named in a box, shown as they read.
+TEST_F(MenuPanelTest, SaveShowsWhyItFailedAndWhatItLeftOut) {
+    std::string music = MakeMusicDir();
+    std::string broken = music + "/two\nlines.mp3";
+    WriteFile(broken, "");
+    for (const std::string& name : {music + "/a.mp3", broken}) playlistPanel->Add((char*)name.c_str());
+    std::string list = home + "/list.pls";
+    WriteFile(list, "");
+    playlistPanel->fileName = list.c_str();
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    } failures[] = {
+        {home + "/missing/list.pls", "No such file or directory"},
+        {music + "/a.mp3/list.pls", "Not a directory"},
+    };
+    for (const Case& c : failures) {
+        Choose("PlayList", "Save As...");
+        Widget box = ShownFileBox(menuPanel->saveAsDialog, "Choose a filename", "Save", "Cancel");
+        ASSERT_NE(box, nullptr);
+        ChooseFile(box, c.path);
+        AnswerTheOneBox("Ostrel Error", "Cannot save the playlist to " + c.path + ": " + c.reason);
+        EXPECT_STREQ(playlistPanel->fileName.Text(), list.c_str());
+    }
+
+    Choose("PlayList", "Save");
+    EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n"; })) << ReadFile(list);
+    std::string message = "Warning: the playlist was saved to " + list +
+                          " without these entries, which a playlist file cannot hold (a name with a line break,"
+                          " or longer than 1023 bytes):\n" + music + "/two\\nlines.mp3";
+    AnswerTheOneBox("Ostrel", message);
+}
+
 // The text typed into "Open URL..." replaces the playlist; "Add URL..." appends.
 TEST_F(MenuPanelTest, UrlPromptsFeedThePlaylist) {
     std::string music = MakeMusicDir();

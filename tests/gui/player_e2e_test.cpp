@@ -423,6 +423,101 @@ TEST_F(PlayerEndToEnd, PopupHidesAPanelAndExitSavesTheMask) {
     EXPECT_NE(saved.find("PANELS \"55\""), std::string::npos) << saved;
 }
 
+bool Viewable(Window window) {
+    XWindowAttributes a;
+    return window != 0 && XGetWindowAttributes(display, window, &a) && a.map_state == IsViewable;
+}
+
+// Chooses item `index` (0 the first) of the "PlayList" menu, which holds
+// `playListItems` items and no separator, with the real pointer: a click on
+// its cascade button, then one on the item (gadgets have no window: the item
+// is found by its share of the posted pulldown's height).
+const int playListItems = 6;
+bool ChoosePlayListItem(PlayerProcess& player, int index) {
+    if (!player.Click("MenuBar.PlayList")) return false;
+    Window pulldown = 0;
+    if (!PumpUntil([&] { return (pulldown = PostedMenu(100)) != 0; }, 5000)) return false;
+    PumpFor(XtGetMultiClickTime(display) + 100);  // an earlier click on an item is ignored
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, pulldown, &a)) return false;
+    ClickWindow(pulldown, 1, a.width / 2, a.height * (2 * index + 1) / (2 * playListItems));
+    return PumpUntil([] { return PostedMenu(100) == 0; }, 5000);
+}
+
+// The window that has the keyboard focus.
+Window FocusWindow() {
+    Window focus = 0;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
+
+// Answers the player's file dialog named `name` with `path` with real keys:
+// once the window manager has given the dialog the focus, Ctrl+/ selects the
+// whole text of its field (which has the focus in the dialog), the path is
+// typed over it, Return. (A click in the field first races the typing.)
+bool AnswerFileDialog(PlayerProcess& player, const std::string& name, const std::string& path) {
+    Window text = 0, shell = 0;
+    if (!PumpUntil(
+            [&] {
+                if (!player.ReadWidgets()) return false;
+                text = player.WidgetWindow(name + ".Text");
+                shell = player.WidgetWindow(name + "_popup");
+                return Viewable(text) && FocusWindow() == shell;
+            },
+            10000))
+        return false;
+    PressKey("slash", {"Control_L"});
+    TypeText(path.c_str());
+    PressKey("Return");
+    // Until the window manager's frame is gone too, it may catch the next click.
+    return PumpUntil([&] { return FindTopLevelByName(display, name.c_str(), 0) == 0; }, 5000);
+}
+
+// Presses Return in the shown box titled "Ostrel Error"; false when none came.
+bool DismissErrorBox() {
+    Window box = FindTopLevelByName(display, "Ostrel Error", 10000);
+    if (box == 0) return false;
+    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    XSync(display, False);
+    PressKey("Return");
+    return PumpUntil([] { return FindTopLevelByName(display, "Ostrel Error", 0) == 0; }, 5000);
+}
+
+// "Save" writes the list to the file it was last opened from or saved to; a
+// "Save As..." that fails says so in a box and leaves that name as it was.
+TEST_F(PlayerEndToEnd, SaveWritesTheListItWasOpenedFromAndAFailedSaveAsKeepsTheName) {
+    std::string a = music + "/a.mp3", b = music + "/b.mp3";
+    ASSERT_TRUE(MakeStream(a, 1, "sine 300")) << "sox and lame are needed";
+    ASSERT_TRUE(MakeStream(b, 1, "sine 500"));
+    std::string saved = music + "/saved.pls", opened = music + "/b.pls";
+    std::string openedText = "\n" + b + "\n\n";  // blank lines, which a save does not write back
+    std::ofstream(opened) << openedText;
+    StartPlayer({a});
+    const int open = 2, save = 3, saveAs = 4;  // items of the "PlayList" menu
+
+    ASSERT_TRUE(ChoosePlayListItem(player, saveAs));
+    ASSERT_TRUE(AnswerFileDialog(player, "Choose a filename", saved));
+    ASSERT_TRUE(PumpUntil([&] { return FileText(saved) == a + "\n"; })) << FileText(saved);
+
+    ASSERT_TRUE(ChoosePlayListItem(player, open));
+    ASSERT_TRUE(AnswerFileDialog(player, "Choose a file", opened));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
+    ASSERT_TRUE(ChoosePlayListItem(player, save));
+    EXPECT_TRUE(PumpUntil([&] { return FileText(opened) == b + "\n"; })) << "Save did not write the opened list";
+    EXPECT_EQ(FileText(saved), a + "\n") << "Save wrote over the list saved before";
+
+    ASSERT_TRUE(ChoosePlayListItem(player, saveAs));
+    ASSERT_TRUE(AnswerFileDialog(player, "Choose a filename", music + "/missing/list.pls"));
+    EXPECT_TRUE(DismissErrorBox()) << "a failed save showed no box";
+    std::ofstream(opened) << openedText;
+    ASSERT_TRUE(ChoosePlayListItem(player, save));
+    EXPECT_TRUE(PumpUntil([&] { return FileText(opened) == b + "\n"; })) << "Save lost the name it had";
+    EXPECT_EQ(FindTopLevelByName(display, "Ostrel Error", 0), 0u);
+    struct stat st;
+    EXPECT_NE(stat((music + "/missing").c_str(), &st), 0);
+}
+
 TEST_F(PlayerEndToEnd, EngineDeathShowsTheBoxAndItsOkEndsWithOne) {
     Window box = 0;
     ASSERT_NO_FATAL_FAILURE(PlayThenKillTheEngine(&box));

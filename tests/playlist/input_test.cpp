@@ -425,6 +425,52 @@ TEST_F(PlayListInput, SaveThenLoadGivesLocationsBack) {
     EXPECT_STREQ(back.currentElement->GetLocation().Text(), (t.Path("al") + "/1.mp3").c_str());
 }
 
+// Locations a line of a saved list cannot hold are left out and named to the
+// caller; the rest, a carriage return included, are written and read back.
+TEST_F(PlayListInput, SaveLeavesOutWhatALineCannotHold) {
+    std::string plain = t.File("plain.mp3");
+    std::string broken = t.File("two\nlines.mp3");
+    t.File("lines.mp3");  // what the second half of that name would pick up
+    std::string carriage = t.File("carriage.mp3\r");
+    std::string longUrl = "http://h/" + std::string(1100, 'x') + ".mp3";
+    for (const std::string& location : {plain, broken, std::string("http://h/a\nb.mp3"), carriage, longUrl})
+        ExpectAdd(location, 1);
+    std::string saved = t.Path("list.pls");
+    std::string reason = "untouched";
+    std::vector<std::string> skipped{"kept"};
+    ASSERT_EQ(list.Save(saved.c_str(), &reason, &skipped), 1);
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_EQ(skipped, (std::vector<std::string>{"kept", broken, "http://h/a\nb.mp3", longUrl}));
+    EXPECT_EQ(ReadWholeFile(saved), plain + "\n" + carriage + "\n");
+
+    PlayList back;
+    ASSERT_EQ(back.Load(saved.c_str()), 1);
+    EXPECT_EQ(Locations(back), (std::vector<std::string>{plain, carriage}));
+}
+
+// A save that fails says why.
+TEST_F(PlayListInput, FailedSaveGivesTheReason) {
+    std::string file = t.File("file");
+    list.AddFile("/a/b.mp3");
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {t.Path("no/such/dir.pls"), "No such file or directory"},
+        {file + "/x.pls", "Not a directory"},
+        {t.Path(), "not a regular file"},
+        {"", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        std::vector<std::string> skipped;
+        EXPECT_EQ(list.Save(c.path.c_str(), &reason, &skipped), 0) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+        EXPECT_TRUE(skipped.empty());
+    }
+    EXPECT_EQ(ReadWholeFile(file), "");
+}
+
 TEST_F(PlayListInput, SaveReplacesTheOldFileWhole) {
     std::string saved = t.File("keep.pls", "old content\n");
     chmod(saved.c_str(), 0640);
