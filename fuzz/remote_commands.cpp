@@ -59,7 +59,9 @@ const RemoteCommandActions actions = {
             call += std::string(" ") + locations[i];
         }
         log->calls.push_back(call);
-        return locations[0][0] != 'x';  // some replacements add nothing
+        // Some replacements add nothing; which ones does not depend on the
+        // folder a relative name is placed in.
+        return locations[0][strlen(locations[0]) - 1] != 'x';
     },
     [](void* c, int offset, int range) {
         if (offset < 0 || offset > range || range != REMOTE_SEEK_RANGE) abort();
