@@ -10,7 +10,6 @@
 #include <Xm/Xm.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "control_message.h"
 #include "engine_link.h"
@@ -20,7 +19,7 @@
 
 MyList<ConsoleWindowLine> consoleLines;
 int consoleDebugLevel = 0;
-const int consoleLineLimit = 100;
+const int consoleLineLimit = CONSOLE_LINE_LIMIT;
 int consoleWidth = 1;
 int consoleTextX = 0;
 ConsoleWindow* consoleWindow = nullptr;
@@ -66,42 +65,17 @@ bool StoreLine(int source, int level, const char* text, bool* widthChanged) {
     ConsoleWindowLine* line = new ConsoleWindowLine;
     line->text = text;
     line->source = source;
-    char prefix[16];
-    snprintf(prefix, sizeof prefix, "%d ", level);
-    line->prefix = prefix;
+    line->prefix = ConsoleLevelPrefix(level);
     line->width = FixedTextWidth(line->text.Text(), line->text.Length()) + consoleTextX;
-    consoleLines.Append(line);
-
-    bool dropped = false;
-    if (consoleLines.Count() >= consoleLineLimit) {
-        consoleLines.DelItem(consoleLines.first);
-        dropped = true;
-    }
-
-    *widthChanged = false;
-    if (line->width >= consoleWidth) {
-        consoleWidth = line->width;
-        *widthChanged = true;
-    } else {
-        // The widest line may just have been dropped: let the area shrink.
-        int widest = 0;
-        for (MyListLink* link = consoleLines.first; link != nullptr; link = link->next) {
-            int width = MyList<ConsoleWindowLine>::Item(link)->width;
-            if (width > widest) widest = width;
-        }
-        if (widest != consoleWidth) {
-            consoleWidth = widest;
-            *widthChanged = true;
-        }
-    }
-    return dropped;
+    ConsoleAppend append = AppendConsoleLine(consoleLines, line, &consoleWidth);
+    *widthChanged = append.widthChanged;
+    return append.dropped;
 }
 
 }  // namespace
 
 void ConsoleLinesInit() {
-    consoleLines.Clear();
-    consoleWidth = 1;
+    ClearConsoleLines(consoleLines, &consoleWidth);
 }
 
 void ConsoleLinesFini() {
@@ -109,7 +83,7 @@ void ConsoleLinesFini() {
 }
 
 void ConsolePrint(int source, int level, const char* text) {
-    if (level > consoleDebugLevel) return;
+    if (!ConsoleKeepsLevel(level, consoleDebugLevel)) return;
     if (consoleWindow != nullptr) {
         consoleWindow->AddLine(source, level, MyString(text));
         return;
@@ -131,8 +105,8 @@ ConsoleWindow::ConsoleWindow(MWindow** ownerRef)
                                          XmNfractionBase, 11, nullptr);
 
     XmString label = XmStringCreateLocalized((char*)"Debug Level:");
-    XmString digits[10];
-    for (int i = 0; i < 10; i++) {
+    XmString digits[CONSOLE_LEVEL_MAX + 1];
+    for (int i = 0; i <= CONSOLE_LEVEL_MAX; i++) {
         char digit[2] = {(char)('0' + i), 0};
         digits[i] = XmStringCreateLocalized(digit);
     }
@@ -229,8 +203,7 @@ void ConsoleWindow::Draw(Window window, int x, int y, int width, int height) {
 }
 
 void ConsoleWindow::Clear() {
-    consoleLines.Clear();
-    consoleWidth = 1;
+    ClearConsoleLines(consoleLines, &consoleWidth);
     XtVaSetValues(drawingArea, XmNwidth, 1, XmNheight, AreaExtent(lineSpacing), nullptr);
     Draw(XtWindow(drawingArea), 0, 0, 1, lineSpacing);
 }

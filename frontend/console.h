@@ -6,17 +6,10 @@
 
 #include <X11/Intrinsic.h>
 
+#include "console_lines.h"
 #include "mylist.h"
 #include "mystring.h"
 #include "windows.h"
-
-// One stored line.
-struct ConsoleWindowLine {
-    MyString text;    // a copy of the printed text
-    int source;       // the caller's source number; stored, never shown
-    MyString prefix;  // the level and one blank ("3 ")
-    int width;        // pixel width of `text` in the font "fixed", plus consoleTextX
-};
 
 class ConsoleWindow : public MWindow {
 public:

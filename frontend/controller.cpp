@@ -15,6 +15,7 @@
 #include "globals.h"
 #include "led_panel.h"
 #include "player.h"
+#include "player_flow.h"
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "startup.h"
@@ -37,13 +38,39 @@ void ErrorBox(const char* text) {
     ShowMessage("Ostrel Error", text);
 }
 
+void RestoreVolumes() {
+    int master, level;
+    preferences->GetVolumes(&master, &level);
+    SendToEngine(CV_MSG_SET_OUTPUT_VOLUME, driverPanel->balance, level, master);
+    driverPanel->SetMaster(master);
+    driverPanel->SetLevel(level);
+}
+
+void RestorePorts() {
+    int ports = preferences->GetOutput();
+    SendToEngine(CV_MSG_SET_OUTPUT_PORTS, ports);
+    driverPanel->SetPorts(ports);
+}
+
+// The READY steps for the stored options and the waiting input.
+std::vector<ReadyStep> CurrentReadySteps() {
+    int options = preferences->GetOptions();
+    return ReadySteps(options & OPTION_SAVE_VOLUME, options != 0, !pendingInputName.IsEmpty());
+}
+
+void RunReadyStep(ReadyStep step) {
+    switch (step) {
+    case READY_OPEN_OUTPUT: SendToEngine(CV_MSG_COMMAND_OUTPUT_OPEN, ""); break;
+    case READY_RESTORE_VOLUMES: RestoreVolumes(); break;
+    case READY_RESTORE_PORTS: RestorePorts(); break;
+    case READY_ASK_VOLUME: SendToEngine(CV_MSG_GET_OUTPUT_VOLUME); break;
+    case READY_OPEN_INPUT: SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, pendingInputName.Text()); break;
+    }
+}
+
 void OnReady() {
     guiPlayerState = GUI_STOPPED;
-    SendToEngine(CV_MSG_COMMAND_OUTPUT_OPEN, "");
-    RestoreOutputSettings();
-    SendToEngine(CV_MSG_GET_OUTPUT_VOLUME);
-    if (!pendingInputName.IsEmpty())
-        SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, pendingInputName.Text());
+    for (ReadyStep step : CurrentReadySteps()) RunReadyStep(step);
 }
 
 void OnNack(const ControlMessage& m) {
@@ -68,10 +95,11 @@ void ShowTime() {
 
 // The end of the input: the next element, and PLAY when auto-play will not send it.
 void AdvanceAtEnd() {
-    if (trackPanel->dragState != 0) return;
+    EndOfInputStep step =
+        EndOfInput(trackPanel->IsDragging(), currentOptions & OPTION_AUTO_PLAY, guiPlayerState == GUI_PLAYING);
+    if (step == END_WAIT) return;
     playlistPanel->Next();
-    if (!(currentOptions & OPTION_AUTO_PLAY) && guiPlayerState == GUI_PLAYING)
-        SendToEngine(CV_MSG_COMMAND_PLAY);
+    if (step == END_NEXT_AND_PLAY) SendToEngine(CV_MSG_COMMAND_PLAY);
 }
 
 void OnPlayerState(int state) {
@@ -126,7 +154,7 @@ void Dispatch(const ControlMessage& m) {
         }
         break;
     case CV_MSG_NOTIFY_INPUT_POSITION:
-        if (trackPanel->dragState == 0) trackPanel->SetPosition(m.position.offset, m.position.range);
+        if (!trackPanel->IsDragging()) trackPanel->SetPosition(m.position.offset, m.position.range);
         break;
     case CV_MSG_NOTIFY_INPUT_TIMECODE:
         shownTimeCode[0] = m.timecode.hours;
@@ -217,19 +245,8 @@ void message_wait(XtPointer, int*, XtInputId*) {
 }
 
 void RestoreOutputSettings() {
-    int options = preferences->GetOptions();
-    if (options & OPTION_SAVE_VOLUME) {
-        int master, level;
-        preferences->GetVolumes(&master, &level);
-        SendToEngine(CV_MSG_SET_OUTPUT_VOLUME, driverPanel->balance, level, master);
-        driverPanel->SetMaster(master);
-        driverPanel->SetLevel(level);
-    }
-    if (options != 0) {
-        int ports = preferences->GetOutput();
-        SendToEngine(CV_MSG_SET_OUTPUT_PORTS, ports);
-        driverPanel->SetPorts(ports);
-    }
+    for (ReadyStep step : CurrentReadySteps())
+        if (step == READY_RESTORE_VOLUMES || step == READY_RESTORE_PORTS) RunReadyStep(step);
 }
 
 void SendPlayerMode() {

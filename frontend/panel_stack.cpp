@@ -15,6 +15,7 @@
 #include "menu_panel.h"
 #include "playlist_panel.h"
 #include "radio.h"
+#include "stack_plan.h"
 #include "startup.h"
 #include "track_panel.h"
 
@@ -52,7 +53,7 @@ Widget PanelStack::AddPanel(Widget form, const char* name, PanelObject* panel) {
     Widget frame = XtVaCreateWidget("driver_frame", xmFrameWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
                                     XmNrightAttachment, XmATTACH_FORM, nullptr);
     lastFrame = frame;
-    PanelInfo* info = new PanelInfo{MyString(name), frame, MyList<Widget>(), 0, 1, this, -1, nullptr};
+    PanelInfo* info = new PanelInfo{MyString(name), frame, MyList<Widget>(), 0, 1, this, PANEL_ABOVE_STRETCH, nullptr};
     panels.Append(info);
     visibleCount += 1;
     panel->Create(frame);
@@ -62,11 +63,11 @@ Widget PanelStack::AddPanel(Widget form, const char* name, PanelObject* panel) {
 }
 
 void PanelStack::SetStretchPanel(Widget frame) {
-    int attach = -1;
+    int attach = PANEL_ABOVE_STRETCH;
     ForEachPanel(panels, [&](PanelInfo* p) {
         if (p->frame == frame) {
-            p->attach = 0;
-            attach = 1;
+            p->attach = PANEL_STRETCH;
+            attach = PANEL_BELOW_STRETCH;
         } else {
             p->attach = attach;
         }
@@ -89,27 +90,24 @@ void PanelStack::Layout() {
                 break;
             }
         }
-        bool top = p->attach == 0 || p->attach == -1;
-        bool bottom = p->attach == 0 || p->attach == 1;
-        if (p->attach < -1 || p->attach > 1) {
+        FrameEdges edges = PlanFrameEdges(p->attach, previous != nullptr, next != nullptr);
+        if (!edges.placed) {
             previous = p->frame;
             continue;
         }
-        if (top) {
-            if (previous)
-                XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, previous, nullptr);
-            else
-                XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_FORM, nullptr);
-        } else {
-            XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_NONE, nullptr);
+        switch (edges.top) {
+        case EDGE_NEIGHBOUR:
+            XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, previous, nullptr);
+            break;
+        case EDGE_FORM: XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_FORM, nullptr); break;
+        case EDGE_NONE: XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_NONE, nullptr); break;
         }
-        if (bottom) {
-            if (next)
-                XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, next, nullptr);
-            else
-                XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-        } else {
-            XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_NONE, nullptr);
+        switch (edges.bottom) {
+        case EDGE_NEIGHBOUR:
+            XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, next, nullptr);
+            break;
+        case EDGE_FORM: XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_FORM, nullptr); break;
+        case EDGE_NONE: XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_NONE, nullptr); break;
         }
         previous = p->frame;
     }
@@ -141,12 +139,10 @@ void PanelStack::ShowPanel(PanelInfo* info, char show) {
         if (p->visible) sum += p->height;
     });
     ForEachPanel(panels, [&](PanelInfo* p) {
-        if (p->attach != 0) return;
-        if (p->visible)
-            XtVaSetValues(shell, XmNheight, sum, XmNminHeight, (Dimension)(sum - p->height + 40), XmNmaxHeight, 2048,
-                          nullptr);
-        else
-            XtVaSetValues(shell, XmNheight, sum, XmNminHeight, sum, XmNmaxHeight, sum, nullptr);
+        if (p->attach != PANEL_STRETCH) return;
+        ShellHeights heights = PlanShellHeights(sum, p->visible, p->height);
+        XtVaSetValues(shell, XmNheight, (Dimension)heights.height, XmNminHeight, (Dimension)heights.minHeight,
+                      XmNmaxHeight, heights.maxHeight, nullptr);
     });
     if (show && info->exclusive && info->exclusive->visible) ShowPanel(info->exclusive, 0);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "controller.h"
 #include "cvml.h"
@@ -22,13 +23,18 @@ namespace {
 const char* const rootType = "PREFERENCES";
 const int defaultLevel = 80;
 const int defaultOutput = 2;
+const char* const badFileMessage = "Bad preferences file error.";
 
 void WarnCannotOpen(const MyString& path) {
     std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
 }
 
-void ReportBadFile() {
-    ShowMessage("Ostrel", "Bad preferences file error.");
+// The directory question as a modal Yes/No box.
+bool AskWithBox(const char* title, const char* question) {
+    QuestionDialog* dialog = new QuestionDialog(topLevel, title, question);
+    bool yes = dialog->Wait() == 1;
+    delete dialog;
+    return yes;
 }
 
 // `reason` as a sentence of its own: a capital first letter and a full stop.
@@ -63,7 +69,10 @@ bool ReplaceFileWithTree(const MyString& path, CvmlObject* root, std::string* re
     return ReplaceFileContents(path.Text(), [root](std::FILE* file) { return root->Write(file, 0); }, reason);
 }
 
-Preferences::Preferences() : dir(""), root(nullptr), dirUsable(true), fileUnread(false) {
+Preferences::Preferences() : Preferences(AskWithBox, ShowMessage) {}
+
+Preferences::Preferences(AskFn ask, TellFn tell)
+    : dir(""), root(nullptr), dirUsable(true), fileUnread(false), ask(std::move(ask)), tell(std::move(tell)) {
     const char* home = std::getenv("HOME");
     if (home != nullptr) dir = home;
     dir += "/.corvane";
@@ -114,19 +123,17 @@ void Preferences::Load() {
 void Preferences::CreateDirectory() {
     std::string question = "The directory where corvane needs\nto store its preferences (" + ShownPath(dir.Text()) +
                            ")\ndoes not exist.\nDo you want to create it";
-    QuestionDialog* dialog = new QuestionDialog(topLevel, "Create Corvane Preferences Directory ?", question.c_str());
-    if (dialog->Wait() == 1) {
+    if (ask("Create Corvane Preferences Directory ?", question.c_str())) {
         if (mkdir(dir.Text(), 0700) == 0) {
             dirUsable = true;
         } else {
             std::string message = std::string("Cannot create preferences directory: ") + std::strerror(errno);
-            new MessageDialog(topLevel, "Ostrel Error", message.c_str(), 0, false, nullptr, nullptr, nullptr);
+            tell("Ostrel Error", message.c_str());
             dirUsable = false;
         }
     } else {
         dirUsable = false;
     }
-    delete dialog;
 }
 
 bool Preferences::Save(MessageDialog::ButtonFn afterBox) {
@@ -189,11 +196,11 @@ void Preferences::SetText(const char* key, const char* value, bool isDefault) {
         child = new CvmlString(key, "", MyList<MyString>(), root);
         if (!root->AddChild(child)) {  // the root is not a list
             delete child;
-            ReportBadFile();
+            tell("Ostrel", badFileMessage);
             return;
         }
     }
-    if (!child->SetValue(value)) ReportBadFile();
+    if (!child->SetValue(value)) tell("Ostrel", badFileMessage);
 }
 
 int Preferences::GetPanels(int defaultValue) {

@@ -4,6 +4,7 @@
 // their type word; anything else in the file is kept and written back.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dialogs.h"
@@ -13,8 +14,16 @@ class CvmlObject;
 
 class Preferences {
 public:
-    // Builds the directory name, asks to create a missing directory, reads the
-    // file. Never fails: problems are reported and leave an empty tree.
+    // A yes/no question to the user (title, text): true for yes.
+    using AskFn = std::function<bool(const char* title, const char* question)>;
+    // A notice to the user (title, text), such as a failure.
+    using TellFn = std::function<void(const char* title, const char* message)>;
+
+    // Builds the directory name, asks through `ask` to create a missing
+    // directory, reads the file. Never fails: problems go to `tell` or to
+    // standard error and leave an empty tree. Needs no toolkit itself.
+    Preferences(AskFn ask, TellFn tell);
+    // The same, asking and telling with the front end's boxes.
     Preferences();
     ~Preferences();
 
@@ -51,6 +60,9 @@ public:
     bool fileUnread;
 
 private:
+    AskFn ask;
+    TellFn tell;
+
     // Reads the file into root (NULL when there is nothing usable), warning
     // on standard error as the cause deserves.
     void Load();

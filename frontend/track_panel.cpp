@@ -23,8 +23,8 @@ void ReadSlider(Widget slider, int* value, int* maximum) {
 }  // namespace
 
 TrackPanel::TrackPanel()
-    : form(nullptr), playButton(nullptr), stopButton(nullptr), startButton(nullptr), slider(nullptr), dragState(0),
-      seekTimer(0), range(-1) {}
+    : form(nullptr), playButton(nullptr), stopButton(nullptr), startButton(nullptr), slider(nullptr), seekTimer(0),
+      range(-1) {}
 
 // A push button showing `icon`, placed right of `left` (the form's edge when
 // NULL); `insensitive` also shows the icon while the button is insensitive.
@@ -110,31 +110,29 @@ void TrackPanel::StartCallback(Widget, XtPointer client, XtPointer) {
 
 void TrackPanel::DragCallback(Widget, XtPointer client, XtPointer) {
     TrackPanel* self = static_cast<TrackPanel*>(client);
-    if (self->dragState == 1) XtRemoveTimeOut(self->seekTimer);
-    self->dragState = 1;
+    if (self->drag.Move()) XtRemoveTimeOut(self->seekTimer);
     ledPanel->SetState(LED_SEEKING);
     self->seekTimer = XtAppAddTimeOut(appContext, SEEK_DELAY_MS, SeekTimeout, self);
 }
 
 void TrackPanel::SeekTimeout(XtPointer client, XtIntervalId*) {
     TrackPanel* self = static_cast<TrackPanel*>(client);
-    if (self->dragState != 1) return;
+    if (!self->drag.DelayOver()) return;
     int value, maximum;
     ReadSlider(self->slider, &value, &maximum);
     SendToEngine(CV_MSG_COMMAND_SEEK, value, maximum);
-    self->dragState = 2;
     if (guiPlayerState == GUI_PLAYING) SendToEngine(CV_MSG_COMMAND_PLAY);
 }
 
 void TrackPanel::ValueChangedCallback(Widget w, XtPointer client, XtPointer) {
     TrackPanel* self = static_cast<TrackPanel*>(client);
-    if (self->dragState != 2) {
+    bool cancelTimer;
+    if (self->drag.Release(&cancelTimer)) {
         int value, maximum;
         ReadSlider(w, &value, &maximum);
         SendToEngine(CV_MSG_COMMAND_SEEK, value, maximum);
     }
-    if (self->dragState == 1) XtRemoveTimeOut(self->seekTimer);
-    self->dragState = 0;
+    if (cancelTimer) XtRemoveTimeOut(self->seekTimer);
     switch (guiPlayerState) {
     case GUI_PLAYING: ledPanel->SetState(LED_PLAYING); break;
     case GUI_PAUSED: ledPanel->SetState(LED_PAUSED); break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "panel_stack.h"
+#include "seek_drag.h"
 
 class TrackPanel : public PanelObject {
 public:
@@ -18,7 +19,7 @@ public:
 
     Widget GetSlider() { return slider; }
     void SetSeekable(char seekable);
-    int IsDragging() { return dragState; }
+    bool IsDragging() { return drag.Held(); }
 
     static void PlayCallback(Widget w, XtPointer client, XtPointer call);
     static void StopCallback(Widget w, XtPointer client, XtPointer call);
@@ -32,7 +33,7 @@ public:
     Widget stopButton;
     Widget startButton;
     Widget slider;
-    int dragState;  // 0 idle, 1 dragging with a seek pending, 2 the seek was sent while held
+    SeekDrag drag;
     XtIntervalId seekTimer;
     int range;      // the slider maximum last set by SetPosition
 };

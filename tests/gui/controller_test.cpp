@@ -147,14 +147,15 @@ TEST_F(ControllerTest, EndOfInputWaitsWhileTheSliderIsHeld) {
     currentOptions = 0x11;
     engine->Notify(CV_MSG_NOTIFY_PLAYER_STATE, 1);
     ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_PLAYING; }));
-    trackPanel->dragState = 1;
+    trackPanel->drag.Move();  // the knob held
     engine->Notify(CV_MSG_NOTIFY_INPUT_POSITION, 50, 100);
     engine->Notify(CV_MSG_NOTIFY_PLAYER_STATE, 3);
     EXPECT_EQ(engine->DrainCodes(300), std::vector<int>{});
     int value = -1;
     XtVaGetValues(trackPanel->slider, XmNvalue, &value, nullptr);
     EXPECT_NE(value, 50);  // positions wait for the drag to end
-    trackPanel->dragState = 0;
+    bool cancelTimer;
+    trackPanel->drag.Release(&cancelTimer);
 }
 
 TEST_F(ControllerTest, SeveralNotificationsInThePipeAreAllHandledInOrder) {

@@ -1,7 +1,7 @@
-// The preferences store against real files under a HOME of its own: value
-// parsing, the write rule, the exact file text, what survives a save, the
-// directory question answered by real input, saves that fail without harm,
-// and files that are garbage, FIFOs or huge.
+// The preferences store with the front end's boxes, against real files under
+// a HOME of its own: defaults, the exact file text, the boxes of a bad file,
+// the directory question answered by real input, saves that fail without
+// harm, and files that are garbage, FIFOs or huge.
 #include <gtest/gtest.h>
 
 #include <X11/IntrinsicP.h>
@@ -142,21 +142,6 @@ protected:
 
 // --------------------------------------------------------------- reading
 
-TEST_F(PreferencesTest, IntValuesParseAsWholeDecimalNumbers) {
-    struct Case {
-        const char* value;
-        int expected;  // with the default 63
-    } cases[] = {
-        {"31", 31},   {"  31", 31},  {"-4", -4},         {"+12", 12},    {"", 0},
-        {"31 ", 63},  {"3x", 63},    {"0x10", 63},       {" ", 63},      {"99999999999", 63},
-        {"\t-9", -9},  {"1\n", 63},   {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-    };
-    for (const Case& c : cases) {
-        StoreWith(std::string("PREFERENCES {\n  PANELS \"") + c.value + "\"\n}\n");
-        EXPECT_EQ(store->GetPanels(63), c.expected) << "value \"" << c.value << "\"";
-    }
-}
-
 TEST_F(PreferencesTest, AbsentKeysGiveTheirDefaults) {
     StoreWith("PREFERENCES {\n  VOLUME \"35\"\n  BROWSER \"lynx %s\"\n}\n");
     EXPECT_EQ(store->GetPanels(63), 63);
@@ -172,14 +157,6 @@ TEST_F(PreferencesTest, AbsentKeysGiveTheirDefaults) {
     EXPECT_TRUE(OpenBoxes().empty());
 }
 
-TEST_F(PreferencesTest, TheFirstOfTwoChildrenWithOneKeyCounts) {
-    StoreWith("PREFERENCES {\n  OUTPUT \"4\"\n  OUTPUT \"1\"\n}\n");
-    EXPECT_EQ(store->GetOutput(), 4);
-    store->SetOutput(5);
-    store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OUTPUT \"5\"\n  OUTPUT \"1\"\n}\n");
-}
-
 // --------------------------------------------------------------- writing
 
 TEST_F(PreferencesTest, PanelsAndOptionsMakeTheFourLineFile) {
@@ -189,45 +166,6 @@ TEST_F(PreferencesTest, PanelsAndOptionsMakeTheFourLineFile) {
     store->Save();
     EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  PANELS \"31\"\n  OPTIONS \"51\"\n}\n");
     EXPECT_TRUE(OpenBoxes().empty());
-}
-
-TEST_F(PreferencesTest, DefaultsAreNotAddedButPresentKeysAlwaysChange) {
-    EmptyStore();
-    store->SetOptions(49);
-    store->SetPanels(63, 63);
-    store->SetVolumes(80, 70);
-    store->SetOutput(2);
-    store->SetString("BROWSER", "netscape %s", "netscape %s");
-    store->SetString("DATABASE_EDITOR", "", nullptr);
-    store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  VOLUME \"70\"\n}\n");
-
-    store->SetOptions(51);
-    store->SetString("BROWSER", "firefox %s", "netscape %s");
-    store->SetOptions(49);   // present now: stored although it is the default
-    store->SetVolumes(80, 80);
-    store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  VOLUME \"80\"\n  OPTIONS \"49\"\n  BROWSER \"firefox %s\"\n}\n");
-    EXPECT_EQ(store->GetOptions(), 49);
-}
-
-TEST_F(PreferencesTest, UnknownChildrenAndTheRootsTagsAndNameSurviveASave) {
-    std::string text =
-        "PREFERENCES #mine top = {\n"
-        "  WINDOW_PLACE \"10 20\"\n"
-        "  PANELS \"5\"\n"
-        "  LAYOUT {\n"
-        "    ROW \"a\"\n"
-        "  }\n"
-        "  PLUGIN &wave\n"
-        "}\n";
-    StoreWith(text);
-    EXPECT_EQ(store->GetPanels(63), 5);
-    store->SetPanels(9, 63);
-    store->Save();
-    std::string expected = text;
-    expected.replace(expected.find("\"5\""), 3, "\"9\"");
-    EXPECT_EQ(ReadFile(file), expected);
 }
 
 TEST_F(PreferencesTest, ARootThatIsNotAListGivesDefaultsAndRefusesNewKeys) {

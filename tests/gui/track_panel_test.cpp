@@ -103,7 +103,7 @@ TEST_F(TrackPanelTest, SetPositionSetsTheMaximumOnlyWhenTheRangeChanges) {
 TEST_F(TrackPanelTest, QuickDragSeeksOnceOnRelease) {
     guiPlayerState = GUI_PLAYING;
     StartDrag({10, 20, 30, 40, 50, 60}, true);
-    ASSERT_TRUE(PumpUntil([] { return trackPanel->dragState == 1; }, 1000));
+    ASSERT_TRUE(PumpUntil([] { return trackPanel->drag.State() == SEEK_DRAG_PENDING; }, 1000));
     ReleaseButton(1);
     ControlMessage m;
     ASSERT_TRUE(engine->NextCommand(&m));
@@ -112,7 +112,7 @@ TEST_F(TrackPanelTest, QuickDragSeeksOnceOnRelease) {
     EXPECT_EQ(m.position.range, 300u);
     PumpFor(700);  // the pending time-out was removed
     EXPECT_EQ(engine->DrainCodes(), std::vector<int>{});
-    EXPECT_EQ(trackPanel->dragState, 0);
+    EXPECT_EQ(trackPanel->drag.State(), SEEK_DRAG_IDLE);
 }
 
 TEST_F(TrackPanelTest, DragHeldStillSeeksOnceAndResumesPlaying) {
@@ -123,10 +123,10 @@ TEST_F(TrackPanelTest, DragHeldStillSeeksOnceAndResumesPlaying) {
     EXPECT_EQ(m.code, CV_MSG_COMMAND_SEEK);
     ASSERT_TRUE(engine->NextCommand(&m));
     EXPECT_EQ(m.code, CV_MSG_COMMAND_PLAY);
-    EXPECT_EQ(trackPanel->dragState, 2);
+    EXPECT_EQ(trackPanel->drag.State(), SEEK_DRAG_SENT_WHILE_HELD);
     ReleaseButton(1);
     EXPECT_EQ(engine->DrainCodes(300), std::vector<int>{});  // no second seek on release
-    EXPECT_EQ(trackPanel->dragState, 0);
+    EXPECT_EQ(trackPanel->drag.State(), SEEK_DRAG_IDLE);
 }
 
 TEST_F(TrackPanelTest, ClickInTheTroughSeeksAtOnce) {
