@@ -13,6 +13,7 @@
 #include "controller.h"
 #include "cvml.h"
 #include "dialogs.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "help.h"
 #include "preferences.h"
@@ -146,15 +147,9 @@ PreferencesPanel* PreferencesWindow::NewPage(TreeItem* category, bool shown) {
 Widget PreferencesWindow::AddWidget(PreferencesPanel* page, const char* name, WidgetClass widgetClass, Widget parent,
                                     Widget above, Widget left) {
     Widget w = XtVaCreateWidget(name, widgetClass, parent, nullptr);
-    if (above != nullptr)
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, nullptr);
-    else
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    if (left != nullptr)
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, XmNrightAttachment, XmATTACH_FORM,
-                      nullptr);
-    else
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    AttachBelow(w, above);
+    AttachRightOf(w, left);
+    if (above == nullptr || left != nullptr) XtVaSetValues(w, XmNrightAttachment, XmATTACH_FORM, nullptr);
     if (page->shown) XtManageChild(w);
     page->widgets.Append(new Widget(w));
     return w;
