@@ -17,6 +17,7 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "launch_text.h"
+#include "preference_values.h"
 #include "preferences.h"
 #include "property_lock.h"
 #include "socket.h"
@@ -79,7 +80,7 @@ void OpenUrl(const char* url) {
         std::string command = NetscapeOpenUrlCommand(url);
         if (NetscapeRemoteCommand(display, command.c_str(), 1) == nullptr) return;
     }
-    MyString format = preferences != nullptr ? preferences->GetString("BROWSER", "netscape %s") : "netscape %s";
+    MyString format = preferences != nullptr ? preferences->GetString("BROWSER", DEFAULT_BROWSER) : DEFAULT_BROWSER;
     std::string line = FormatBrowserCommand(format.Text(), url);
     printf("trying to exec <%s>.\n", line.c_str());
     fflush(stdout);
@@ -87,7 +88,8 @@ void OpenUrl(const char* url) {
 }
 
 void StartDatabaseEditor(Widget, XtPointer, XtPointer) {
-    MyString command = preferences != nullptr ? preferences->GetString("DATABASE_EDITOR", "ostreldb") : "ostreldb";
+    MyString command = preferences != nullptr ? preferences->GetString("DATABASE_EDITOR", DEFAULT_DATABASE_EDITOR)
+                                              : DEFAULT_DATABASE_EDITOR;
     RunCommand(command.Text());
 }
 
