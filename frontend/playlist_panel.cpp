@@ -25,7 +25,7 @@ namespace {
 
 // Icon values of an element row: an index into the panel's icon table, or
 // the blank column.
-enum { ICON_BLANK = -1, ICON_CURRENT = 0, ICON_PLAYED = 1 };
+enum { ICON_BLANK = TREE_EMPTY_ICON_COLUMN, ICON_CURRENT = 0, ICON_PLAYED = 1 };
 
 Widget MakePixmapButton(Widget form, const char* name, Pixmap icon, const char* accelerator, char mnemonic,
                         XtCallbackProc callback, XtPointer client) {
