@@ -16,6 +16,10 @@ LedImageSizes LedBuiltinSizes() {
             stateIconsSize};
 }
 
+int LedImageTop(LedRow row, unsigned height) {
+    return row - static_cast<int>(height) / 2;
+}
+
 LedLayout LedComputeLayout(int width, const LedImageSizes& s) {
     const int wb = s.bigDigit.width, wbc = s.bigColon.width, wm = s.mediumDigit.width, wmc = s.mediumColon.width;
     const int ws = s.smallDigit.width, wk = s.kbpsLabel.width, wst = s.stateIcon.width;
@@ -103,7 +107,8 @@ void LedPanel::DrawElapsedDigit(Window window, int i) {
     const int wb = sizes.bigDigit.width, half = sizes.bigColon.width / 2;
     const int x[4] = {elapsedColonX - 2 * wb - half - 8, elapsedColonX - wb - half - 4, elapsedColonX + half + 4,
                       elapsedColonX + half + 8 + wb};
-    CopyImage(window, bigDigits[elapsedDigits[i]], sizes.bigDigit, x[i], 25 - static_cast<int>(sizes.bigDigit.height) / 2);
+    CopyImage(window, bigDigits[elapsedDigits[i]], sizes.bigDigit, x[i],
+              LedImageTop(LED_ELAPSED_ROW, sizes.bigDigit.height));
 }
 
 void LedPanel::DrawTotalDigit(Window window, int i) {
@@ -111,18 +116,18 @@ void LedPanel::DrawTotalDigit(Window window, int i) {
     const int x[4] = {totalColonX - 2 * wm - half - 4, totalColonX - wm - half - 2, totalColonX + half + 2,
                       totalColonX + half + 4 + wm};
     CopyImage(window, mediumDigits[totalDigits[i]], sizes.mediumDigit, x[i],
-              30 - static_cast<int>(sizes.mediumDigit.height) / 2);
+              LedImageTop(LED_TOTAL_ROW, sizes.mediumDigit.height));
 }
 
 void LedPanel::DrawKhzDigit(Window window, int i) {
     const int step = sizes.smallDigit.width + 3;
     CopyImage(window, smallDigits[khzDigits[i]], sizes.smallDigit, streamInfoX + (i + 1) * step,
-              33 - static_cast<int>(sizes.smallDigit.height) / 2);
+              LedImageTop(LED_KHZ_ROW, sizes.smallDigit.height));
 }
 
 // The hundreds digit (i = 0) is blanked when it is 0.
 void LedPanel::DrawKbpsDigit(Window window, int i) {
-    const int step = sizes.smallDigit.width + 3, y = 20 - static_cast<int>(sizes.smallDigit.height) / 2;
+    const int step = sizes.smallDigit.width + 3, y = LedImageTop(LED_KBPS_ROW, sizes.smallDigit.height);
     if (i == 0 && kbpsDigits[0] == 0) {
         XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
         XFillRectangle(display, window, sharedGC, streamInfoX, y, sizes.smallDigit.width, sizes.smallDigit.height);
@@ -162,12 +167,14 @@ void LedPanel::Draw(Window window, int x, int y, int w, int h) {
     DrawModeLabel(window);
     DrawStateIcon(window);
     CopyImage(window, bigColon, sizes.bigColon, elapsedColonX - static_cast<int>(sizes.bigColon.width) / 2,
-              25 - static_cast<int>(sizes.bigColon.height) / 2);
+              LedImageTop(LED_ELAPSED_ROW, sizes.bigColon.height));
     CopyImage(window, mediumColon, sizes.mediumColon, totalColonX - static_cast<int>(sizes.mediumColon.width) / 2,
-              30 - static_cast<int>(sizes.mediumColon.height) / 2);
+              LedImageTop(LED_TOTAL_ROW, sizes.mediumColon.height));
     const int step = sizes.smallDigit.width + 3;
-    CopyImage(window, khzLabel, khzLabelSize, streamInfoX + 3 * step, 33 - static_cast<int>(sizes.smallDigit.height) / 2);
-    CopyImage(window, kbpsLabel, kbpsLabelSize, streamInfoX + 3 * step, 20 - static_cast<int>(sizes.smallDigit.height) / 2);
+    CopyImage(window, khzLabel, khzLabelSize, streamInfoX + 3 * step,
+              LedImageTop(LED_KHZ_ROW, sizes.smallDigit.height));
+    CopyImage(window, kbpsLabel, kbpsLabelSize, streamInfoX + 3 * step,
+              LedImageTop(LED_KBPS_ROW, sizes.smallDigit.height));
     DrawTitleText(window);
 }
 
