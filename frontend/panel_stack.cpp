@@ -52,7 +52,7 @@ Widget PanelStack::AddPanel(Widget form, const char* name, PanelObject* panel) {
     Widget frame = XtVaCreateWidget("driver_frame", xmFrameWidgetClass, form, XmNleftAttachment, XmATTACH_FORM,
                                     XmNrightAttachment, XmATTACH_FORM, nullptr);
     lastFrame = frame;
-    PanelInfo* info = new PanelInfo{MyString(name), frame, MyList<Widget>(), 0, 1, this, -1, nullptr};
+    PanelInfo* info = new PanelInfo{MyString(name), frame, MyList<Widget>(), 0, 1, this, PANEL_ABOVE_STRETCH, nullptr};
     panels.Append(info);
     visibleCount += 1;
     panel->Create(frame);
@@ -62,11 +62,11 @@ Widget PanelStack::AddPanel(Widget form, const char* name, PanelObject* panel) {
 }
 
 void PanelStack::SetStretchPanel(Widget frame) {
-    int attach = -1;
+    PanelAttach attach = PANEL_ABOVE_STRETCH;
     ForEachPanel(panels, [&](PanelInfo* p) {
         if (p->frame == frame) {
-            p->attach = 0;
-            attach = 1;
+            p->attach = PANEL_STRETCH;
+            attach = PANEL_BELOW_STRETCH;
         } else {
             p->attach = attach;
         }
@@ -89,9 +89,9 @@ void PanelStack::Layout() {
                 break;
             }
         }
-        bool top = p->attach == 0 || p->attach == -1;
-        bool bottom = p->attach == 0 || p->attach == 1;
-        if (p->attach < -1 || p->attach > 1) {
+        bool top = p->attach == PANEL_STRETCH || p->attach == PANEL_ABOVE_STRETCH;
+        bool bottom = p->attach == PANEL_STRETCH || p->attach == PANEL_BELOW_STRETCH;
+        if (!top && !bottom) {
             previous = p->frame;
             continue;
         }
@@ -141,7 +141,7 @@ void PanelStack::ShowPanel(PanelInfo* info, char show) {
         if (p->visible) sum += p->height;
     });
     ForEachPanel(panels, [&](PanelInfo* p) {
-        if (p->attach != 0) return;
+        if (p->attach != PANEL_STRETCH) return;
         if (p->visible)
             XtVaSetValues(shell, XmNheight, sum, XmNminHeight, (Dimension)(sum - p->height + 40), XmNmaxHeight, 2048,
                           nullptr);

@@ -23,6 +23,10 @@ public:
     PanelInfo* info;  // the panel's slot, set once it is built
 };
 
+// Where a panel stands against the stretch panel; the ones above hang from
+// the top of the window, the ones below from its bottom.
+enum PanelAttach { PANEL_ABOVE_STRETCH = -1, PANEL_STRETCH = 0, PANEL_BELOW_STRETCH = 1 };
+
 // One panel's place in the stack.
 struct PanelInfo {
     MyString name;            // also the label of its toggles
@@ -31,7 +35,7 @@ struct PanelInfo {
     Dimension height;         // the frame's height as last recorded; 0 until then
     char visible;             // 1 visible, 0 hidden
     PanelStack* owner;
-    int attach;               // -1 above the stretch panel, 0 the stretch panel, 1 below
+    PanelAttach attach;
     PanelInfo* exclusive;     // a panel to hide when this one is shown (never set)
 };
 
