@@ -88,8 +88,7 @@ private:
     // The drawing area's window, or None before it is realized.
     Window DrawingWindow();
     void CopyImage(Window window, Pixmap image, const ImageSize& size, int x, int y);
-    void DrawElapsedDigit(Window window, int i);
-    void DrawTotalDigit(Window window, int i);
+    void DrawTimeDigit(Window window, bool elapsed, int i);
     void DrawKhzDigit(Window window, int i);
     void DrawKbpsDigit(Window window, int i);
     void DrawModeLabel(Window window);
