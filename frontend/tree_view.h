@@ -218,12 +218,8 @@ private:
 
 // The bits of a press code.
 enum TreePress {
-    TREE_PRESS_BUTTON1 = 0x01,
-    TREE_PRESS_BUTTON2 = 0x02,
-    TREE_PRESS_BUTTON3 = 0x04,
-    TREE_PRESS_SHIFT = 0x20,
-    TREE_PRESS_CONTROL = 0x40,
-    TREE_PRESS_DOUBLE = 0x80,
+    TREE_PRESS_BUTTON1 = 0x01, TREE_PRESS_BUTTON2 = 0x02, TREE_PRESS_BUTTON3 = 0x04,
+    TREE_PRESS_SHIFT = 0x20, TREE_PRESS_CONTROL = 0x40, TREE_PRESS_DOUBLE = 0x80,
 };
 
 // Press code of a button press in the view: the bit of button 1, 2 or 3 (none
