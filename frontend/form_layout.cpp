@@ -3,6 +3,19 @@
 #include <Xm/Form.h>
 #include <Xm/PushB.h>
 
+namespace {
+
+// Attaches the side of `w` that `attachment` and `widget` name to `other`, or
+// to the form when `other` is NULL.
+void AttachSide(Widget w, const char* attachment, const char* widget, Widget other) {
+    if (other == nullptr)
+        XtVaSetValues(w, attachment, XmATTACH_FORM, nullptr);
+    else
+        XtVaSetValues(w, attachment, XmATTACH_WIDGET, widget, other, nullptr);
+}
+
+}  // namespace
+
 void AttachAtPositions(Widget w, int left, int right, int top, int bottom) {
     XtVaSetValues(w, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, left, XmNrightAttachment,
                   XmATTACH_POSITION, XmNrightPosition, right, XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition,
@@ -18,17 +31,15 @@ Widget CreateAtPositions(const char* name, WidgetClass widgetClass, Widget form,
 }
 
 void AttachRightOf(Widget w, Widget left) {
-    if (left == nullptr)
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    else
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, nullptr);
+    AttachSide(w, XmNleftAttachment, XmNleftWidget, left);
 }
 
 void AttachBelow(Widget w, Widget above) {
-    if (above == nullptr)
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, nullptr);
-    else
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, nullptr);
+    AttachSide(w, XmNtopAttachment, XmNtopWidget, above);
+}
+
+void AttachAbove(Widget w, Widget below) {
+    AttachSide(w, XmNbottomAttachment, XmNbottomWidget, below);
 }
 
 void AttachInRow(Widget w, Widget left) {

@@ -20,6 +20,10 @@ void AttachRightOf(Widget w, Widget left);
 // `above` is NULL.
 void AttachBelow(Widget w, Widget above);
 
+// Attaches the bottom of `w` to the top of `below`, or to the form's bottom
+// when `below` is NULL.
+void AttachAbove(Widget w, Widget below);
+
 // A widget of a row that fills its form's height: top and bottom on the
 // form's, the left side as AttachRightOf places it.
 void AttachInRow(Widget w, Widget left);

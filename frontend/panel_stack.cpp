@@ -10,6 +10,7 @@
 #include <Xm/ToggleBG.h>
 
 #include "driver_panel.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "led_panel.h"
 #include "menu_panel.h"
@@ -95,22 +96,14 @@ void PanelStack::Layout() {
             previous = p->frame;
             continue;
         }
-        if (top) {
-            if (previous)
-                XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, previous, nullptr);
-            else
-                XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_FORM, nullptr);
-        } else {
+        if (top)
+            AttachBelow(p->frame, previous);
+        else
             XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_NONE, nullptr);
-        }
-        if (bottom) {
-            if (next)
-                XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, next, nullptr);
-            else
-                XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-        } else {
+        if (bottom)
+            AttachAbove(p->frame, next);
+        else
             XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_NONE, nullptr);
-        }
         previous = p->frame;
     }
 }
