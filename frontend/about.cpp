@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "decoder.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "images.h"
 #include "launch.h"
@@ -18,18 +19,9 @@ MWindow* aboutWindow = nullptr;
 
 namespace {
 
-// A child of the form placed by positions in hundredths of the form.
-Widget CreatePlaced(const char* name, WidgetClass widgetClass, Widget form, int left, int right, int top,
-                    int bottom) {
-    return XtVaCreateManagedWidget(name, widgetClass, form, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition,
-                                   left, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, right,
-                                   XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition, top, XmNbottomAttachment,
-                                   XmATTACH_POSITION, XmNbottomPosition, bottom, nullptr);
-}
-
 // A text row: a label that shows its name.
 void CreateTextRow(const char* text, Widget form, int top) {
-    Widget label = CreatePlaced(text, xmLabelWidgetClass, form, 5, 95, top, top + 5);
+    Widget label = CreateAtPositions(text, xmLabelWidgetClass, form, 5, 95, top, top + 5);
     XtVaSetValues(label, XmNmarginHeight, 1, nullptr);
 }
 
@@ -39,7 +31,7 @@ AboutWindow::AboutWindow(MWindow** ownerRef) : MWindow(ownerRef, "About Ostrel",
     mainWindow = XtVaCreateWidget("main_w", xmMainWindowWidgetClass, shell, nullptr);
     Widget form = XtVaCreateWidget("form", xmFormWidgetClass, mainWindow, XmNfractionBase, 100, nullptr);
 
-    Widget logo = CreatePlaced("label", xmLabelWidgetClass, form, 5, 95, 5, 50);
+    Widget logo = CreateAtPositions("label", xmLabelWidgetClass, form, 5, 95, 5, 50);
     XtVaSetValues(logo, XmNlabelType, XmPIXMAP, XmNlabelPixmap, aboutLogo, nullptr);
 
     char engineRow[1024];
@@ -51,9 +43,9 @@ AboutWindow::AboutWindow(MWindow** ownerRef) : MWindow(ownerRef, "About Ostrel",
     CreateTextRow("It plays files, standard input, HTTP, FTP and UDP streams and network radios.", form, 70);
     CreateTextRow("This program comes with no warranty of any kind.", form, 75);
 
-    Widget openUrl = CreatePlaced("Open URL...", xmPushButtonWidgetClass, form, 5, 47, 90, 100);
+    Widget openUrl = CreateAtPositions("Open URL...", xmPushButtonWidgetClass, form, 5, 47, 90, 100);
     XtAddCallback(openUrl, XmNactivateCallback, OpenUrlCallback, this);
-    Widget close = CreatePlaced("Close", xmPushButtonWidgetClass, form, 53, 95, 90, 100);
+    Widget close = CreateAtPositions("Close", xmPushButtonWidgetClass, form, 53, 95, 90, 100);
     XtAddCallback(close, XmNactivateCallback, CloseCallback, this);
 
     XtManageChild(form);

@@ -13,6 +13,7 @@
 
 #include "control_message.h"
 #include "engine_link.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "help.h"
 #include "images.h"
@@ -132,11 +133,7 @@ ConsoleWindow::ConsoleWindow(MWindow** ownerRef)
     Widget help = button("Help", 'H');
     Widget close = button("Close", 'L');
     const RowPlace places[] = {{optionMenu, 0, 2}, {clear, 8, 9}, {help, 9, 10}, {close, 10, 11}};
-    for (const RowPlace& p : places)
-        XtVaSetValues(p.widget, XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition, 0, XmNbottomAttachment,
-                      XmATTACH_POSITION, XmNbottomPosition, 11, XmNleftAttachment, XmATTACH_POSITION,
-                      XmNleftPosition, p.left, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, p.right,
-                      nullptr);
+    for (const RowPlace& p : places) AttachAtPositions(p.widget, p.left, p.right, 0, 11);
     XtManageChild(optionMenu);
     XtAddCallback(clear, XmNactivateCallback, ClearCallback, this);
     XtAddCallback(help, XmNactivateCallback, HelpCallback, this);

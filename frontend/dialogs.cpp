@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "form_layout.h"
 #include "globals.h"
 #include "help.h"
 
@@ -413,14 +414,12 @@ namespace {
 
 // Places `w` at the top of its form, right of `left` (or at the form's left edge).
 void AttachIcon(Widget w, Widget left) {
-    if (left == nullptr)
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    else
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left,
-                      nullptr);
+    AttachBelow(w, nullptr);
+    AttachRightOf(w, left);
 }
 
-Widget MakeButton(Widget button, Widget left, XtCallbackProc fn, XtPointer client) {
+// AttachIcon, and `fn` (none when NULL) on the button's activation.
+Widget AttachIconButton(Widget button, Widget left, XtCallbackProc fn, XtPointer client) {
     AttachIcon(button, left);
     if (fn != nullptr) XtAddCallback(button, XmNactivateCallback, fn, client);
     return button;
@@ -443,7 +442,7 @@ Widget IconBarIcon::MakeIconBar(Widget parent, Widget left) {
     Widget b = XtVaCreateManagedWidget("b", xmPushButtonWidgetClass, parent, XmNlabelType, XmPIXMAP,
                                        XmNlabelPixmap, pixmap, XmNmarginHeight, 0, XmNmarginWidth, 0,
                                        XmNhighlightThickness, 0, nullptr);
-    return ChainOn(next, parent, MakeButton(b, left, fn, client));
+    return ChainOn(next, parent, AttachIconButton(b, left, fn, client));
 }
 
 Widget IconBarIconHelp::MakeIconBar(Widget parent, Widget left) {
@@ -454,7 +453,7 @@ Widget IconBarIconHelp::MakeIconBar(Widget parent, Widget left) {
 
 Widget IconBarText::MakeIconBar(Widget parent, Widget left) {
     Widget b = XtVaCreateManagedWidget(text, xmPushButtonWidgetClass, parent, XmNhighlightThickness, 0, nullptr);
-    return ChainOn(next, parent, MakeButton(b, left, fn, client));
+    return ChainOn(next, parent, AttachIconButton(b, left, fn, client));
 }
 
 Widget IconBarTextHelp::MakeIconBar(Widget parent, Widget left) {

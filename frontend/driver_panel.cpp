@@ -13,6 +13,7 @@
 
 #include "control_message.h"
 #include "engine_link.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "images.h"
 
@@ -34,9 +35,7 @@ enum { PORT_LINE_OUT = 1, PORT_SPEAKER = 2, PORT_HEADPHONE = 4 };
 
 // Places `w` in row `row` of a form whose fractionBase counts the rows.
 void AttachRow(Widget w, int row, int left, int right) {
-    XtVaSetValues(w, XmNtopAttachment, XmATTACH_POSITION, XmNtopPosition, row, XmNbottomAttachment,
-                  XmATTACH_POSITION, XmNbottomPosition, row + 1, XmNleftAttachment, XmATTACH_POSITION,
-                  XmNleftPosition, left, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, right, nullptr);
+    AttachAtPositions(w, left, right, row, row + 1);
 }
 
 Widget MakeToggle(Widget parent, const char* name, int row, XtCallbackProc callback, DriverPanel* panel) {

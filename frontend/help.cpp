@@ -8,6 +8,7 @@
 #include <Xm/Text.h>
 #include <Xm/Xm.h>
 
+#include "form_layout.h"
 #include "launch.h"
 #include "tree_view.h"
 
@@ -310,11 +311,9 @@ void PlaceBesideSideTree(const SideTreeLayout& layout, Widget w) {
 
 Widget CreateRowButton(const char* name, Widget row, int left, int right, XtCallbackProc callback, XtPointer client,
                        char mnemonic) {
-    Widget button = XtVaCreateManagedWidget(
-        name, xmPushButtonWidgetClass, row, XmNmarginHeight, 5, XmNleftAttachment, XmATTACH_POSITION,
-        XmNleftPosition, left, XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, right, XmNtopAttachment,
-        XmATTACH_POSITION, XmNtopPosition, 10, XmNbottomAttachment, XmATTACH_POSITION, XmNbottomPosition, 90,
-        nullptr);
+    Widget button = XtVaCreateWidget(name, xmPushButtonWidgetClass, row, XmNmarginHeight, 5, nullptr);
+    AttachAtPositions(button, left, right, 10, 90);
+    XtManageChild(button);
     if (mnemonic != 0) XtVaSetValues(button, XmNmnemonic, (KeySym)mnemonic, nullptr);
     if (callback != nullptr) XtAddCallback(button, XmNactivateCallback, callback, client);
     return button;

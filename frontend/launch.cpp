@@ -17,6 +17,7 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "launch_text.h"
+#include "preference_values.h"
 #include "preferences.h"
 #include "property_lock.h"
 #include "socket.h"
@@ -79,7 +80,7 @@ void OpenUrl(const char* url) {
         std::string command = NetscapeOpenUrlCommand(url);
         if (NetscapeRemoteCommand(display, command.c_str(), 1) == nullptr) return;
     }
-    MyString format = preferences != nullptr ? preferences->GetString("BROWSER", "netscape %s") : "netscape %s";
+    MyString format = preferences != nullptr ? preferences->GetString("BROWSER", DEFAULT_BROWSER) : DEFAULT_BROWSER;
     std::string line = FormatBrowserCommand(format.Text(), url);
     printf("trying to exec <%s>.\n", line.c_str());
     fflush(stdout);
@@ -87,7 +88,8 @@ void OpenUrl(const char* url) {
 }
 
 void StartDatabaseEditor(Widget, XtPointer, XtPointer) {
-    MyString command = preferences != nullptr ? preferences->GetString("DATABASE_EDITOR", "ostreldb") : "ostreldb";
+    MyString command = preferences != nullptr ? preferences->GetString("DATABASE_EDITOR", DEFAULT_DATABASE_EDITOR)
+                                              : DEFAULT_DATABASE_EDITOR;
     RunCommand(command.Text());
 }
 
@@ -164,10 +166,11 @@ const char* NetscapeRemoteCommand(Display* display, const char* command, int rai
     if (w == 0) return errorText;
     XSelectInput(display, w, PropertyChangeMask | StructureNotifyMask);
     DiscardWindowEvents(display, w);
-    int result = 6;
+    NetscapeSendResult result = NETSCAPE_LOST;
+    bool freed = false;
     if (NetscapeObtainLock(display, w)) {
         result = NetscapeSendCommand(display, w, command, raise);
-        if (result == 7) {
+        if (result == NETSCAPE_NO_REPLY) {
             // The browser may still read the command later; take it back, since
             // the page is about to be opened another way.
             XDeleteProperty(display, w, commandAtom);
@@ -175,11 +178,11 @@ const char* NetscapeRemoteCommand(Display* display, const char* command, int rai
                      netscapeReplyWaitMs);
         }
         // Our lock stays only on a window that is gone.
-        bool gone = result == 6 && !WindowExists(display, w);
-        if (!gone && !NetscapeFreeLock(display, w) && result != 6 && result != 7) result = 3;
+        bool gone = result == NETSCAPE_LOST && !WindowExists(display, w);
+        freed = !gone && NetscapeFreeLock(display, w);
     }
     XSelectInput(display, w, NoEventMask);
-    return result == 0 ? nullptr : errorText;
+    return result == NETSCAPE_SENT && freed ? nullptr : errorText;
 }
 
 Window NetscapeFindWindow(Display* display) {
@@ -233,7 +236,7 @@ bool NetscapeObtainLock(Display* display, Window w) {
     return false;
 }
 
-int NetscapeSendCommand(Display* display, Window w, const char* command, int raise) {
+NetscapeSendResult NetscapeSendCommand(Display* display, Window w, const char* command, int raise) {
     InternNetscapeAtoms(display);
     std::string text = raise ? std::string(command) : NetscapeNoRaiseCommand(command);
     WriteStringProperty(display, w, commandAtom, text.c_str());
@@ -242,11 +245,11 @@ int NetscapeSendCommand(Display* display, Window w, const char* command, int rai
         XEvent event;
         if (!NextWindowEvent(display, w, &event, deadline)) {
             fprintf(stderr, "No answer on _MOZILLA_RESPONSE from window 0x%x.\n", (unsigned)w);
-            return 7;
+            return NETSCAPE_NO_REPLY;
         }
         if (event.type == DestroyNotify) {
             fprintf(stderr, "Window 0x%x was destroyed.\n", (unsigned)w);
-            return 6;
+            return NETSCAPE_LOST;
         }
         if (event.type != PropertyNotify || event.xproperty.atom != responseAtom ||
             event.xproperty.state != PropertyNewValue)
@@ -254,35 +257,36 @@ int NetscapeSendCommand(Display* display, Window w, const char* command, int rai
         PropertyRead response(display, w, responseAtom, PROPERTY_READ_UNITS, true);
         if (!response.Ok()) {
             fprintf(stderr, "Failed reading _MOZILLA_RESPONSE from window 0x%0x.\n", (unsigned)w);
-            return 6;
+            return NETSCAPE_LOST;
         }
         const char* reply = response.Text();
         const char* rest = "";
         NetscapeReplyKind kind = NetscapeClassifyReply(reply, response.Bytes(), &rest);
-        int result = -1;  // -1: a progress reply, wait on
+        bool final = kind != NETSCAPE_REPLY_PROGRESS;  // a progress reply: wait on
+        NetscapeSendResult result = NETSCAPE_SENT;
         switch (kind) {
         case NETSCAPE_REPLY_INVALID:
             fprintf(stderr, "Invalid data on _MOZILLA_RESPONSE property of window 0x%0x.\n", (unsigned)w);
-            result = 6;
+            result = NETSCAPE_LOST;
             break;
         case NETSCAPE_REPLY_PROGRESS: break;
         case NETSCAPE_REPLY_OK:
-        case NETSCAPE_REPLY_OK_TEXT: result = 0; break;
+        case NETSCAPE_REPLY_OK_TEXT: result = NETSCAPE_SENT; break;
         case NETSCAPE_REPLY_MORE_INFO:
             fprintf(stderr, "Internal error: server wants more information?  (%s)\n", reply);
-            result = 3;
+            result = NETSCAPE_MORE_INFO;
             break;
-        case NETSCAPE_REPLY_CLIENT_ERROR: result = 4; break;
-        case NETSCAPE_REPLY_SERVER_ERROR: result = 5; break;
+        case NETSCAPE_REPLY_CLIENT_ERROR: result = NETSCAPE_CLIENT_ERROR; break;
+        case NETSCAPE_REPLY_SERVER_ERROR: result = NETSCAPE_SERVER_ERROR; break;
         case NETSCAPE_REPLY_UNKNOWN:
             fprintf(stderr, "Unrecognised _MOZILLA_RESPONSE from window 0x%x: %s\n", (unsigned)w, reply);
-            result = 6;
+            result = NETSCAPE_LOST;
             break;
         }
         if (kind == NETSCAPE_REPLY_PROGRESS || kind == NETSCAPE_REPLY_OK_TEXT || kind == NETSCAPE_REPLY_CLIENT_ERROR ||
             kind == NETSCAPE_REPLY_SERVER_ERROR)
             fprintf(stderr, "%s\n", rest);
-        if (result >= 0) return result;
+        if (final) return result;
     }
 }
 

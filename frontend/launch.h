@@ -38,8 +38,15 @@ const char* NetscapeRemoteCommand(Display* display, const char* command, int rai
 // failing both the one with another version. 0 when none.
 Window NetscapeFindWindow(Display* display);
 bool NetscapeObtainLock(Display* display, Window w);
-// Writes the command and waits for the reply: 0 (2xx), 3 (3xx), 4 (4xx),
-// 5 (5xx), 6 (the window went away, or an unreadable or unknown reply),
-// 7 (no final reply within netscapeReplyWaitMs).
-int NetscapeSendCommand(Display* display, Window w, const char* command, int raise);
+// What became of a command sent to the browser.
+enum NetscapeSendResult {
+    NETSCAPE_SENT = 0,          // a 2xx reply: the browser took it
+    NETSCAPE_MORE_INFO = 3,     // a 3xx reply
+    NETSCAPE_CLIENT_ERROR = 4,  // a 4xx reply
+    NETSCAPE_SERVER_ERROR = 5,  // a 5xx reply
+    NETSCAPE_LOST = 6,          // the window went away, or an unreadable or unknown reply
+    NETSCAPE_NO_REPLY = 7,      // no final reply within netscapeReplyWaitMs
+};
+// Writes the command and waits for the final reply.
+NetscapeSendResult NetscapeSendCommand(Display* display, Window w, const char* command, int raise);
 bool NetscapeFreeLock(Display* display, Window w);

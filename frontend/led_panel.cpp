@@ -16,6 +16,10 @@ LedImageSizes LedBuiltinSizes() {
             stateIconsSize};
 }
 
+int LedImageTop(LedRow row, unsigned height) {
+    return row - static_cast<int>(height) / 2;
+}
+
 LedLayout LedComputeLayout(int width, const LedImageSizes& s) {
     const int wb = s.bigDigit.width, wbc = s.bigColon.width, wm = s.mediumDigit.width, wmc = s.mediumColon.width;
     const int ws = s.smallDigit.width, wk = s.kbpsLabel.width, wst = s.stateIcon.width;
@@ -99,30 +103,27 @@ void LedPanel::CopyImage(Window window, Pixmap image, const ImageSize& size, int
     XCopyArea(display, image, window, sharedGC, 0, 0, size.width, size.height, x, y);
 }
 
-void LedPanel::DrawElapsedDigit(Window window, int i) {
-    const int wb = sizes.bigDigit.width, half = sizes.bigColon.width / 2;
-    const int x[4] = {elapsedColonX - 2 * wb - half - 8, elapsedColonX - wb - half - 4, elapsedColonX + half + 4,
-                      elapsedColonX + half + 8 + wb};
-    CopyImage(window, bigDigits[elapsedDigits[i]], sizes.bigDigit, x[i], 25 - static_cast<int>(sizes.bigDigit.height) / 2);
-}
-
-void LedPanel::DrawTotalDigit(Window window, int i) {
-    const int wm = sizes.mediumDigit.width, half = sizes.mediumColon.width / 2;
-    const int x[4] = {totalColonX - 2 * wm - half - 4, totalColonX - wm - half - 2, totalColonX + half + 2,
-                      totalColonX + half + 4 + wm};
-    CopyImage(window, mediumDigits[totalDigits[i]], sizes.mediumDigit, x[i],
-              30 - static_cast<int>(sizes.mediumDigit.height) / 2);
+// Digit i of the elapsed time (big digits) or of the total time (medium
+// ones): two on either side of the colon, `gap` pixels from it and apart.
+void LedPanel::DrawTimeDigit(Window window, bool elapsed, int i) {
+    const ImageSize& digit = elapsed ? sizes.bigDigit : sizes.mediumDigit;
+    const int w = digit.width, half = (elapsed ? sizes.bigColon : sizes.mediumColon).width / 2;
+    const int colonX = elapsed ? elapsedColonX : totalColonX, gap = elapsed ? 4 : 2;
+    const int x[4] = {colonX - 2 * w - half - 2 * gap, colonX - w - half - gap, colonX + half + gap,
+                      colonX + half + 2 * gap + w};
+    const Pixmap image = elapsed ? bigDigits[elapsedDigits[i]] : mediumDigits[totalDigits[i]];
+    CopyImage(window, image, digit, x[i], LedImageTop(elapsed ? LED_ELAPSED_ROW : LED_TOTAL_ROW, digit.height));
 }
 
 void LedPanel::DrawKhzDigit(Window window, int i) {
     const int step = sizes.smallDigit.width + 3;
     CopyImage(window, smallDigits[khzDigits[i]], sizes.smallDigit, streamInfoX + (i + 1) * step,
-              33 - static_cast<int>(sizes.smallDigit.height) / 2);
+              LedImageTop(LED_KHZ_ROW, sizes.smallDigit.height));
 }
 
 // The hundreds digit (i = 0) is blanked when it is 0.
 void LedPanel::DrawKbpsDigit(Window window, int i) {
-    const int step = sizes.smallDigit.width + 3, y = 20 - static_cast<int>(sizes.smallDigit.height) / 2;
+    const int step = sizes.smallDigit.width + 3, y = LedImageTop(LED_KBPS_ROW, sizes.smallDigit.height);
     if (i == 0 && kbpsDigits[0] == 0) {
         XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
         XFillRectangle(display, window, sharedGC, streamInfoX, y, sizes.smallDigit.width, sizes.smallDigit.height);
@@ -154,20 +155,22 @@ void LedPanel::DrawTitleText(Window window) {
 void LedPanel::Draw(Window window, int x, int y, int w, int h) {
     XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
     XFillRectangle(display, window, sharedGC, x, y, w, h);
-    for (int i = 0; i < 4; i++) DrawElapsedDigit(window, i);
-    for (int i = 0; i < 4; i++) DrawTotalDigit(window, i);
+    for (int i = 0; i < 4; i++) DrawTimeDigit(window, true, i);
+    for (int i = 0; i < 4; i++) DrawTimeDigit(window, false, i);
     for (int i = 0; i < 2; i++) DrawKhzDigit(window, i);
     if (kbpsDigits[0] != 0) DrawKbpsDigit(window, 0);
     for (int i = 1; i < 3; i++) DrawKbpsDigit(window, i);
     DrawModeLabel(window);
     DrawStateIcon(window);
     CopyImage(window, bigColon, sizes.bigColon, elapsedColonX - static_cast<int>(sizes.bigColon.width) / 2,
-              25 - static_cast<int>(sizes.bigColon.height) / 2);
+              LedImageTop(LED_ELAPSED_ROW, sizes.bigColon.height));
     CopyImage(window, mediumColon, sizes.mediumColon, totalColonX - static_cast<int>(sizes.mediumColon.width) / 2,
-              30 - static_cast<int>(sizes.mediumColon.height) / 2);
+              LedImageTop(LED_TOTAL_ROW, sizes.mediumColon.height));
     const int step = sizes.smallDigit.width + 3;
-    CopyImage(window, khzLabel, khzLabelSize, streamInfoX + 3 * step, 33 - static_cast<int>(sizes.smallDigit.height) / 2);
-    CopyImage(window, kbpsLabel, kbpsLabelSize, streamInfoX + 3 * step, 20 - static_cast<int>(sizes.smallDigit.height) / 2);
+    CopyImage(window, khzLabel, khzLabelSize, streamInfoX + 3 * step,
+              LedImageTop(LED_KHZ_ROW, sizes.smallDigit.height));
+    CopyImage(window, kbpsLabel, kbpsLabelSize, streamInfoX + 3 * step,
+              LedImageTop(LED_KBPS_ROW, sizes.smallDigit.height));
     DrawTitleText(window);
 }
 
@@ -178,11 +181,11 @@ void LedPanel::SetTime(const unsigned char hms[3], unsigned totalSeconds) {
     for (int i = 0; i < 4; i++) {
         if (elapsed[i] != elapsedDigits[i]) {
             elapsedDigits[i] = elapsed[i];
-            if (window != None) DrawElapsedDigit(window, i);
+            if (window != None) DrawTimeDigit(window, true, i);
         }
         if (total[i] != totalDigits[i]) {
             totalDigits[i] = total[i];
-            if (window != None) DrawTotalDigit(window, i);
+            if (window != None) DrawTimeDigit(window, false, i);
         }
     }
 }

@@ -13,6 +13,11 @@
 
 enum { LED_PAUSED = 0, LED_PLAYING = 1, LED_SEEKING = 2, LED_STOPPED = 3 };
 
+// The rows of the strip: the y on which the images of each kind are centred.
+enum LedRow { LED_ELAPSED_ROW = 25, LED_TOTAL_ROW = 30, LED_KBPS_ROW = 20, LED_KHZ_ROW = 33 };
+// The top of an image `height` pixels high centred on `row`.
+int LedImageTop(LedRow row, unsigned height);
+
 // Sizes of the images whose places the layout computes.
 struct LedImageSizes {
     ImageSize bigDigit, bigColon, mediumDigit, mediumColon, smallDigit, kbpsLabel, stateIcon;
@@ -83,8 +88,7 @@ private:
     // The drawing area's window, or None before it is realized.
     Window DrawingWindow();
     void CopyImage(Window window, Pixmap image, const ImageSize& size, int x, int y);
-    void DrawElapsedDigit(Window window, int i);
-    void DrawTotalDigit(Window window, int i);
+    void DrawTimeDigit(Window window, bool elapsed, int i);
     void DrawKhzDigit(Window window, int i);
     void DrawKbpsDigit(Window window, int i);
     void DrawModeLabel(Window window);

@@ -10,6 +10,7 @@
 #include <Xm/ToggleBG.h>
 
 #include "driver_panel.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "led_panel.h"
 #include "menu_panel.h"
@@ -63,7 +64,7 @@ Widget PanelStack::AddPanel(Widget form, const char* name, PanelObject* panel) {
 }
 
 void PanelStack::SetStretchPanel(Widget frame) {
-    int attach = PANEL_ABOVE_STRETCH;
+    PanelAttach attach = PANEL_ABOVE_STRETCH;
     ForEachPanel(panels, [&](PanelInfo* p) {
         if (p->frame == frame) {
             p->attach = PANEL_STRETCH;
@@ -95,20 +96,14 @@ void PanelStack::Layout() {
             previous = p->frame;
             continue;
         }
-        switch (edges.top) {
-        case EDGE_NEIGHBOUR:
-            XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, previous, nullptr);
-            break;
-        case EDGE_FORM: XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_FORM, nullptr); break;
-        case EDGE_NONE: XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_NONE, nullptr); break;
-        }
-        switch (edges.bottom) {
-        case EDGE_NEIGHBOUR:
-            XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_WIDGET, XmNbottomWidget, next, nullptr);
-            break;
-        case EDGE_FORM: XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_FORM, nullptr); break;
-        case EDGE_NONE: XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_NONE, nullptr); break;
-        }
+        if (edges.top != EDGE_NONE)
+            AttachBelow(p->frame, previous);
+        else
+            XtVaSetValues(p->frame, XmNtopAttachment, XmATTACH_NONE, nullptr);
+        if (edges.bottom != EDGE_NONE)
+            AttachAbove(p->frame, next);
+        else
+            XtVaSetValues(p->frame, XmNbottomAttachment, XmATTACH_NONE, nullptr);
         previous = p->frame;
     }
 }

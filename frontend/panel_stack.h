@@ -8,6 +8,7 @@
 
 #include "mylist.h"
 #include "mystring.h"
+#include "stack_plan.h"
 
 class PanelStack;
 struct PanelInfo;
@@ -31,7 +32,7 @@ struct PanelInfo {
     Dimension height;         // the frame's height as last recorded; 0 until then
     char visible;             // 1 visible, 0 hidden
     PanelStack* owner;
-    int attach;               // -1 above the stretch panel, 0 the stretch panel, 1 below
+    PanelAttach attach;
     PanelInfo* exclusive;     // a panel to hide when this one is shown (never set)
 };
 

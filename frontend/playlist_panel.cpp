@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "drop_site.h"
 #include "engine_link.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "images.h"
 #include "launch.h"
@@ -24,13 +25,7 @@ namespace {
 
 // Icon values of an element row: an index into the panel's icon table, or
 // the blank column.
-enum { ICON_BLANK = -1, ICON_CURRENT = 0, ICON_PLAYED = 1 };
-
-Widget MakeButton(Widget form, const char* name, XtCallbackProc callback, XtPointer client) {
-    Widget button = XtVaCreateManagedWidget(name, xmPushButtonWidgetClass, form, nullptr);
-    XtAddCallback(button, XmNactivateCallback, callback, client);
-    return button;
-}
+enum { ICON_BLANK = TREE_EMPTY_ICON_COLUMN, ICON_CURRENT = 0, ICON_PLAYED = 1 };
 
 Widget MakePixmapButton(Widget form, const char* name, Pixmap icon, const char* accelerator, char mnemonic,
                         XtCallbackProc callback, XtPointer client) {
@@ -72,18 +67,6 @@ std::string SkippedLocationsText(const char* path, const std::vector<std::string
     return text;
 }
 
-// Attaches each button of the row to the top and bottom of the form, the
-// first to its left side, every later one to the right of the one before.
-void AttachInRow(Widget* buttons, int count) {
-    for (int i = 0; i < count; i++) {
-        XtVaSetValues(buttons[i], XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
-        if (i == 0)
-            XtVaSetValues(buttons[i], XmNleftAttachment, XmATTACH_FORM, nullptr);
-        else
-            XtVaSetValues(buttons[i], XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, buttons[i - 1], nullptr);
-    }
-}
-
 }  // namespace
 
 std::string NothingAddedMessage(const char* const* inputs, int count) {
@@ -111,13 +94,17 @@ void PlaylistPanel::Create(Widget parent) {
         MakePixmapButton(buttonForm, "Next", nextIcon, "<Key>n", 'N', NextCallback, this),
         MakeToggle(buttonForm, "Loop", LoopCallback, this),
         MakeToggle(buttonForm, "Random", RandomCallback, this),
-        MakeButton(buttonForm, " Database ", StartDatabaseEditor, nullptr),
-        MakeButton(buttonForm, " Add ", AddCallback, nullptr),
-        MakeButton(buttonForm, " Del ", DelCallback, this),
-        MakeButton(buttonForm, " Clear ", ClearCallback, this),
+        CreatePushButton(" Database ", buttonForm, StartDatabaseEditor, nullptr),
+        CreatePushButton(" Add ", buttonForm, AddCallback, nullptr),
+        CreatePushButton(" Del ", buttonForm, DelCallback, this),
+        CreatePushButton(" Clear ", buttonForm, ClearCallback, this),
     };
     XtVaSetValues(buttons[6], XmNaccelerator, "<Key>Delete", nullptr);
-    AttachInRow(buttons, sizeof buttons / sizeof buttons[0]);
+    Widget left = nullptr;
+    for (Widget button : buttons) {
+        AttachInRow(button, left);
+        left = button;
+    }
 
     tree = new TreeView(form, nullptr, "No entry");
     XtVaSetValues(tree->scrolledWindow, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,

@@ -1,12 +1,18 @@
 // The preferences store's plain functions (no toolkit), so that tests and the
 // fuzzer reach them: reading a setting from the tree read from the file, and
-// showing a path in a box.
+// showing a path in a box; and the values that stand for settings the file
+// does not hold.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 class CvmlObject;
+
+// The DATABASE_EDITOR and BROWSER commands (a "%s" in the browser's stands
+// for the page's address) while the preferences name none.
+const char* const DEFAULT_DATABASE_EDITOR = "ostreldb";
+const char* const DEFAULT_BROWSER = "netscape %s";
 
 // Longest path, in bytes, that the store's boxes show whole.
 const size_t PREFERENCES_SHOWN_PATH = 120;

@@ -13,17 +13,16 @@
 #include "controller.h"
 #include "cvml.h"
 #include "dialogs.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "help.h"
+#include "preference_values.h"
 #include "preferences.h"
 #include "tree_view.h"
 
 MWindow* preferencesWindow = nullptr;
 
 namespace {
-
-const char defaultEditor[] = "ostreldb";
-const char defaultBrowser[] = "netscape %s";
 
 // Stores a text field's value as it is (no trimming) under `key`.
 void StoreField(Widget field, const char* key, const char* defaultValue) {
@@ -109,7 +108,7 @@ PreferencesWindow::PreferencesWindow(MWindow** ownerRef) : MWindow(ownerRef, " P
     header = AddWidget(page, "Playlist:", xmLabelWidgetClass, sub, nullptr, nullptr);
     Widget label = AddWidget(page, "Database Editor:", xmLabelWidgetClass, sub, header, nullptr);
     editorField = AddTextField(page, sub, header, label,
-                               preferences->GetString("DATABASE_EDITOR", defaultEditor).Text());
+                               preferences->GetString("DATABASE_EDITOR", DEFAULT_DATABASE_EDITOR).Text());
 
     page = NewPage(categories[4], false);
     header = AddWidget(page, "Help:", xmLabelWidgetClass, sub, nullptr, nullptr);
@@ -117,7 +116,7 @@ PreferencesWindow::PreferencesWindow(MWindow** ownerRef) : MWindow(ownerRef, " P
                                !(options & OPTION_NO_NETSCAPE));
     label = AddWidget(page, "Browser:", xmLabelWidgetClass, sub, netscapeToggle, nullptr);
     browserField = AddTextField(page, sub, netscapeToggle, label,
-                                preferences->GetString("BROWSER", defaultBrowser).Text());
+                                preferences->GetString("BROWSER", DEFAULT_BROWSER).Text());
 
     XtManageChild(sub);
     XtManageChild(frame);
@@ -146,15 +145,9 @@ PreferencesPanel* PreferencesWindow::NewPage(TreeItem* category, bool shown) {
 Widget PreferencesWindow::AddWidget(PreferencesPanel* page, const char* name, WidgetClass widgetClass, Widget parent,
                                     Widget above, Widget left) {
     Widget w = XtVaCreateWidget(name, widgetClass, parent, nullptr);
-    if (above != nullptr)
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, nullptr);
-    else
-        XtVaSetValues(w, XmNtopAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, nullptr);
-    if (left != nullptr)
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, XmNrightAttachment, XmATTACH_FORM,
-                      nullptr);
-    else
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    AttachBelow(w, above);
+    AttachRightOf(w, left);
+    if (above == nullptr || left != nullptr) XtVaSetValues(w, XmNrightAttachment, XmATTACH_FORM, nullptr);
     if (page->shown) XtManageChild(w);
     page->widgets.Append(new Widget(w));
     return w;
@@ -196,8 +189,8 @@ bool PreferencesWindow::Apply() {
         XmToggleButtonGetState(saveVolumeToggle), XmToggleButtonGetState(saveOutputToggle),
         XmToggleButtonGetState(closeStoppedToggle), XmToggleButtonGetState(closePausedToggle),
         XmToggleButtonGetState(netscapeToggle)));
-    StoreField(editorField, "DATABASE_EDITOR", defaultEditor);
-    StoreField(browserField, "BROWSER", defaultBrowser);
+    StoreField(editorField, "DATABASE_EDITOR", DEFAULT_DATABASE_EDITOR);
+    StoreField(browserField, "BROWSER", DEFAULT_BROWSER);
     SendPlayerMode();
     return true;
 }

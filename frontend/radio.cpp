@@ -14,6 +14,7 @@
 #include "control_message.h"
 #include "dialogs.h"
 #include "engine_link.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "led_panel.h"
 #include "repeated_box.h"
@@ -29,29 +30,6 @@ const char* const noInformation = "No information available";
 std::vector<RepeatedMessageBox> radioBoxes(
     RADIO_DATAGRAM_KINDS,
     RepeatedMessageBox("Radio naming: %d more datagrams of that kind were ignored; the last: %s"));
-
-// A child of a form attached at the given sides by position (in hundredths).
-Widget CreatePlacedButton(const char* name, Widget form, int left, int right, XtCallbackProc callback,
-                          XtPointer client) {
-    Widget button = XtVaCreateManagedWidget(
-        name, xmPushButtonWidgetClass, form, XmNleftAttachment, XmATTACH_POSITION, XmNleftPosition, left,
-        XmNrightAttachment, XmATTACH_POSITION, XmNrightPosition, right, XmNtopAttachment, XmATTACH_POSITION,
-        XmNtopPosition, 5, XmNbottomAttachment, XmATTACH_POSITION, XmNbottomPosition, 95, nullptr);
-    XtAddCallback(button, XmNactivateCallback, callback, client);
-    return button;
-}
-
-// A widget of the radio panel's row: attached to the form at top and bottom,
-// and to `left` (or the form when NULL) on its left.
-Widget CreateRowWidget(const char* name, WidgetClass widgetClass, Widget form, Widget left) {
-    Widget w = XtVaCreateManagedWidget(name, widgetClass, form, XmNtopAttachment, XmATTACH_FORM,
-                                       XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    if (left == nullptr)
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_FORM, nullptr);
-    else
-        XtVaSetValues(w, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, nullptr);
-    return w;
-}
 
 XmString MakeItem(const RadioInformations& info) {
     return XmStringCreateLocalized(RadioItemText(info).Chars());
@@ -89,15 +67,15 @@ RadioPanel::RadioPanel() : portField(nullptr), infoLabel(nullptr) {}
 
 void RadioPanel::Create(Widget parent) {
     Widget form = XtVaCreateWidget("form", xmFormWidgetClass, parent, nullptr);
-    Widget label = CreateRowWidget("Port: ", xmLabelWidgetClass, form, nullptr);
-    portField = CreateRowWidget("port_number", xmTextFieldWidgetClass, form, label);
+    Widget label = CreateInRow("Port: ", xmLabelWidgetClass, form, nullptr);
+    portField = CreateInRow("port_number", xmTextFieldWidgetClass, form, label);
     XtVaSetValues(portField, XmNcolumns, 5, XmNbackground, WhitePixelOfScreen(XtScreen(parent)), nullptr);
     XtAddCallback(portField, XmNactivateCallback, TuneCallback, this);
-    Widget tune = CreateRowWidget(" Tune ", xmPushButtonWidgetClass, form, portField);
+    Widget tune = CreateInRow(" Tune ", xmPushButtonWidgetClass, form, portField);
     XtAddCallback(tune, XmNactivateCallback, TuneCallback, this);
-    Widget scan = CreateRowWidget(" Scan... ", xmPushButtonWidgetClass, form, tune);
+    Widget scan = CreateInRow(" Scan... ", xmPushButtonWidgetClass, form, tune);
     XtAddCallback(scan, XmNactivateCallback, ScanCallback, this);
-    infoLabel = CreateRowWidget(noInformation, xmLabelWidgetClass, form, scan);
+    infoLabel = CreateInRow(noInformation, xmLabelWidgetClass, form, scan);
     XtVaSetValues(infoLabel, XmNrightAttachment, XmATTACH_FORM, nullptr);
     XtManageChild(form);
 }
@@ -148,8 +126,8 @@ RadioWindow::RadioWindow(MWindow** owner) : MWindow(owner, "Radio_Window Ostrel"
     Widget buttons = XtVaCreateManagedWidget("form", xmFormWidgetClass, form, XmNfractionBase, 100,
                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                              XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    CreatePlacedButton("Close", buttons, 53, 95, CloseCallback, this);
-    CreatePlacedButton("Tune", buttons, 5, 47, TuneCallback, this);
+    AttachAtPositions(CreatePushButton("Close", buttons, CloseCallback, this), 53, 95, 5, 95);
+    AttachAtPositions(CreatePushButton("Tune", buttons, TuneCallback, this), 5, 47, 5, 95);
 
     Widget label = XtVaCreateManagedWidget("Radio list:", xmLabelWidgetClass, form, XmNleftAttachment,
                                            XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM, XmNtopAttachment,

@@ -7,6 +7,7 @@
 
 #include "control_message.h"
 #include "engine_link.h"
+#include "form_layout.h"
 #include "globals.h"
 #include "images.h"
 #include "led_panel.h"
@@ -32,12 +33,9 @@ static Widget IconButton(Widget form, const char* name, Pixmap icon, Widget left
                          XtCallbackProc callback, XtPointer client) {
     Widget button = XtVaCreateManagedWidget(
         name, xmPushButtonWidgetClass, form, XmNmarginHeight, 0, XmNmarginWidth, 0, XmNlabelType, XmPIXMAP,
-        XmNlabelPixmap, icon, XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+        XmNlabelPixmap, icon, nullptr);
     if (insensitive) XtVaSetValues(button, XmNlabelInsensitivePixmap, icon, nullptr);
-    if (left)
-        XtVaSetValues(button, XmNleftAttachment, XmATTACH_WIDGET, XmNleftWidget, left, nullptr);
-    else
-        XtVaSetValues(button, XmNleftAttachment, XmATTACH_FORM, nullptr);
+    AttachInRow(button, left);
     XtAddCallback(button, XmNactivateCallback, callback, client);
     return button;
 }

@@ -45,15 +45,26 @@ bool InSubtree(TreeItem* item, TreeItem* root) {
 }  // namespace
 
 int TreeViewPressCode(unsigned button, unsigned state, Time time, Time* lastPressTime) {
-    int code = button == 1 ? 1 : button == 2 ? 2 : button == 3 ? 4 : 0;
-    if (state & ShiftMask) code += 0x20;
-    if (state & ControlMask) code += 0x40;
+    int code = button == 1   ? TREE_PRESS_BUTTON1
+               : button == 2 ? TREE_PRESS_BUTTON2
+               : button == 3 ? TREE_PRESS_BUTTON3
+                             : 0;
+    if (state & ShiftMask) code |= TREE_PRESS_SHIFT;
+    if (state & ControlMask) code |= TREE_PRESS_CONTROL;
     // Server times are 32-bit and wrap.
     if ((uint32_t)(time - *lastPressTime) <= (uint32_t)kDoubleClickMs)
-        code += 0x80;
+        code |= TREE_PRESS_DOUBLE;
     else
         *lastPressTime = time;
     return code;
+}
+
+long TreeViewTextX(long depth, bool iconColumn) {
+    return TREE_INDENT * depth + TREE_EXPANDER_WIDTH + (iconColumn ? TREE_ICON_WIDTH : 0);
+}
+
+long TreeViewRowWidth(long textWidth, long depth, bool iconColumn) {
+    return TreeViewTextX(depth, iconColumn) + textWidth + 2 * TREE_TEXT_MARGIN;
 }
 
 int TreeViewShowValue(int y, int value, int slider, int maximum, int rowHeight) {
@@ -80,7 +91,7 @@ TreeItem::TreeItem(const char* itemText, TreeItem* itemParent, void* itemData)
       open(0),
       selected(0),
       data(itemData),
-      icon(-2),
+      icon(TREE_NO_ICON_COLUMN),
       useOpenIcon(0),
       row(kNoRow) {}
 
@@ -231,8 +242,8 @@ int TreeView::Depth(TreeItem* item) {
 }
 
 int TreeView::RowWidth(TreeItem* item, int depth) {
-    long width = (long)XTextWidth(treeFont, item->text, (int)strlen(item->text)) + 20L * depth + 22 +
-                 (item->icon != -2 ? 20 : 0);
+    long width = TreeViewRowWidth(XTextWidth(treeFont, item->text, (int)strlen(item->text)), depth,
+                                  item->icon != TREE_NO_ICON_COLUMN);
     return Clamp(width, 0, INT_MAX / 2);
 }
 
@@ -269,7 +280,7 @@ void TreeView::EnsureIndex() {
     }
     indexDirty = false;
     if (rows.empty()) {
-        contentWidth = XTextWidth(treeFont, emptyText, (int)strlen(emptyText)) + 4;
+        contentWidth = XTextWidth(treeFont, emptyText, (int)strlen(emptyText)) + 2 * TREE_TEXT_MARGIN;
         contentHeight = rowHeight;
     } else {
         contentWidth = width;
@@ -334,7 +345,7 @@ void TreeView::Clear() {
 }
 
 void TreeView::SetItemIcon(TreeItem* item, int icon) {
-    bool columnChanges = (item->icon == -2) != (icon == -2);
+    bool columnChanges = (item->icon == TREE_NO_ICON_COLUMN) != (icon == TREE_NO_ICON_COLUMN);
     int oldWidth = columnChanges && IsVisible(item) ? RowWidth(item, Depth(item)) : -1;
     item->icon = icon;
     if (columnChanges) RowWidthChanged(item, oldWidth);
@@ -541,7 +552,7 @@ void TreeView::Draw(int x, int y, int width, int height) {
     XFillRectangle(dpy, XtWindow(drawingArea), treeGC, x, y, width, height);
     XSetForeground(dpy, treeGC, BlackPixelOfScreen(scr));
     if (!firstRoot) {
-        DrawText(2 - scrollX, treeFont->ascent + 2 - scrollY, emptyText);
+        DrawText(TREE_TEXT_MARGIN - scrollX, treeFont->ascent + 2 - scrollY, emptyText);
         return;
     }
     EnsureIndex();
@@ -581,7 +592,7 @@ void TreeView::DrawRow(size_t row) {
     const int h = rowHeight;
     int y = (int)((long)row * h - scrollY);
     int mid = y + h / 2;
-    long left = 20L * depth - scrollX;  // the row's depth column, in window coordinates
+    long left = (long)TREE_INDENT * depth - scrollX;  // the row's depth column, in window coordinates
     if (item->firstChild && left + 12 >= 0 && left <= viewWidth) {
         int x = (int)left, t = y + (h - 14) / 2;
         XDrawRectangle(dpy, window, treeGC, x + 2, t + 2, 10, 10);
@@ -591,32 +602,33 @@ void TreeView::DrawRow(size_t row) {
     if (depth >= 1) {
         // The item's own connector, and the lines of the ancestors' sibling
         // lists that pass through this row on their way to a later sibling.
-        int px = Clamp(left - 20 + 11, INT_MIN / 2, INT_MAX / 2);
+        int px = Clamp(left - TREE_INDENT + 11, INT_MIN / 2, INT_MAX / 2);
         DrawLine(px, y, px, mid);
         if (item->next) DrawLine(px, mid, px, y + h - 1);
         DrawLine(px + 1, mid, px + (item->firstChild ? 6 : 20), mid);
         int column = px;
         for (TreeItem* a = item->parent; a && a->parent; a = a->parent) {
-            column -= 20;
+            column -= TREE_INDENT;
             if (a->next && column >= -1 && column <= viewWidth) DrawLine(column, y, column, y + h - 1);
         }
     }
-    long textX = left + 18;
-    if (item->icon != -2) {
+    long textX = left + TREE_EXPANDER_WIDTH;
+    if (item->icon != TREE_NO_ICON_COLUMN) {
         if (item->icon >= 0 && icons) {
             const TreeIcon& icon = icons[item->icon + (item->useOpenIcon && item->open ? 1 : 0)];
             if (textX + icon.width >= 0 && textX <= viewWidth)
                 XCopyArea(dpy, icon.pixmap, window, treeGC, 0, 0, icon.width, icon.height, (int)textX, y);
         }
-        textX += 20;
+        textX += TREE_ICON_WIDTH;
     }
     int textWidth = XTextWidth(treeFont, item->text, (int)strlen(item->text));
     if (item->selected) {
-        int x1 = Clamp(textX, -1, viewWidth + 1), x2 = Clamp(textX + textWidth + 4, -1, viewWidth + 1);
+        int x1 = Clamp(textX, -1, viewWidth + 1), x2 = Clamp(textX + textWidth + 2 * TREE_TEXT_MARGIN, -1, viewWidth + 1);
         if (x2 > x1) XFillRectangle(dpy, window, treeGC, x1, y, x2 - x1, h);
         XSetForeground(dpy, treeGC, WhitePixelOfScreen(scr));
     }
-    DrawText(Clamp(textX + 2, INT_MIN / 2, INT_MAX / 2), y + treeFont->ascent + 2, item->text);
+    DrawText(Clamp(textX + TREE_TEXT_MARGIN, INT_MIN / 2, INT_MAX / 2), y + treeFont->ascent + 2,
+             item->text);
     if (item->selected) XSetForeground(dpy, treeGC, BlackPixelOfScreen(scr));
 }
 
@@ -629,7 +641,7 @@ TreeItem* TreeView::FindItemAt(int x, int y, bool* onExpander) {
     if (cy < 0 || (size_t)(cy / rowHeight) >= rows.size()) return nullptr;
     size_t row = (size_t)(cy / rowHeight);
     TreeItem* item = rows[row];
-    long column = 20L * Depth(item), bottom = (long)(row + 1) * rowHeight;
+    long column = (long)TREE_INDENT * Depth(item), bottom = (long)(row + 1) * rowHeight;
     *onExpander = column + 2 <= cx && cx <= column + 12 && bottom - 12 <= cy && cy <= bottom - 2;
     return item;
 }
@@ -640,10 +652,10 @@ void TreeView::InputCallback(Widget, XtPointer client, XtPointer call) {
     if (cb->reason != XmCR_INPUT || !cb->event || cb->event->type != ButtonPress) return;
     XButtonEvent* event = &cb->event->xbutton;
     switch (TreeViewPressCode(event->button, event->state, event->time, &view->lastPressTime)) {
-        case 1: view->Click(event->x, event->y); break;
-        case 0x81: view->DoubleClick(event->x, event->y); break;
-        case 2: view->Button2Press(event, event->x, event->y); break;
-        case 4: view->Button3Press(event); break;
+        case TREE_PRESS_BUTTON1: view->Click(event->x, event->y); break;
+        case TREE_PRESS_BUTTON1 | TREE_PRESS_DOUBLE: view->DoubleClick(event->x, event->y); break;
+        case TREE_PRESS_BUTTON2: view->Button2Press(event, event->x, event->y); break;
+        case TREE_PRESS_BUTTON3: view->Button3Press(event); break;
         default: break;
     }
 }

@@ -18,6 +18,25 @@
 
 class TreeView;
 
+// TreeItem::icon values besides an index into the view's icon table.
+enum { TREE_NO_ICON_COLUMN = -2, TREE_EMPTY_ICON_COLUMN = -1 };
+
+// The horizontal geometry of a row, in pixels: each level of depth indents it
+// by TREE_INDENT; the expander box and the connector take TREE_EXPANDER_WIDTH
+// after the indent; then come the icon column, TREE_ICON_WIDTH wide, when the
+// item has one, and the text, with TREE_TEXT_MARGIN of the selection's fill
+// on either side.
+const int TREE_INDENT = 20;
+const int TREE_EXPANDER_WIDTH = 18;
+const int TREE_ICON_WIDTH = 20;
+const int TREE_TEXT_MARGIN = 2;
+
+// The left edge of the text column (where the selection's fill starts) of a
+// row at `depth`, in content pixels.
+long TreeViewTextX(long depth, bool iconColumn);
+// The content width of a row at `depth` whose text is `textWidth` wide.
+long TreeViewRowWidth(long textWidth, long depth, bool iconColumn);
+
 class TreeItem {
 public:
     TreeItem(const char* text, TreeItem* parent, void* data);
@@ -32,7 +51,7 @@ public:
     char open;   // non-zero: children shown
     char selected;
     void* data;
-    int icon;         // -2 no icon column, -1 an empty column, >= 0 index into the icon table
+    int icon;         // TREE_NO_ICON_COLUMN, TREE_EMPTY_ICON_COLUMN or an index into the icon table
     int useOpenIcon;  // non-zero: while open the icon drawn is icon + 1
     size_t row;       // the view's visible-row index of the item, when the index holds it there
 };
@@ -197,9 +216,16 @@ private:
     TreeItem* outlined;        // the row outlined while a drag is over it
 };
 
-// Press code of a button press in the view: 1 button 1, 2 button 2, 4 button 3,
-// 0 any other; + 0x20 with Shift, + 0x40 with Control; + 0x80 when it comes
-// 199 ms or less after *lastPressTime, which otherwise becomes the press time.
+// The bits of a press code.
+enum TreePress {
+    TREE_PRESS_BUTTON1 = 0x01, TREE_PRESS_BUTTON2 = 0x02, TREE_PRESS_BUTTON3 = 0x04,
+    TREE_PRESS_SHIFT = 0x20, TREE_PRESS_CONTROL = 0x40, TREE_PRESS_DOUBLE = 0x80,
+};
+
+// Press code of a button press in the view: the bit of button 1, 2 or 3 (none
+// for any other button), with TREE_PRESS_SHIFT and TREE_PRESS_CONTROL for those
+// modifiers, and TREE_PRESS_DOUBLE when it comes 199 ms or less after
+// *lastPressTime, which otherwise becomes the press time.
 int TreeViewPressCode(unsigned button, unsigned state, Time time, Time* lastPressTime);
 
 // The scroll value that shows a row whose top is y (content pixels) in a

@@ -31,6 +31,19 @@ TEST(LedLayout, AnchorsFollowTheWidth) {
     }
 }
 
+// Each kind of image is centred on its row: big digits and colon on 25,
+// medium ones on 30, the kbps digits on 20 and the kHz digits on 33.
+TEST(LedLayout, ImagesAreCentredOnTheirRows) {
+    struct Case {
+        LedRow row;
+        unsigned height;
+        int top;
+    } cases[] = {
+        {LED_ELAPSED_ROW, 31, 10}, {LED_ELAPSED_ROW, 21, 15}, {LED_TOTAL_ROW, 21, 20},
+        {LED_KBPS_ROW, 9, 16},     {LED_KHZ_ROW, 9, 29},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LedImageTop(c.row, c.height), c.top) << c.row << " " << c.height;
+}
 
 TEST(LedDigits, Times) {
     struct Case {

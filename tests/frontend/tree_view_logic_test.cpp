@@ -1,6 +1,6 @@
 // The tree view's arithmetic without a display: press codes and double
-// clicks, the scroll value that shows a row, and which scroll bars a content
-// needs.
+// clicks, the scroll value that shows a row, which scroll bars a content
+// needs, and where a row's text stands.
 #include <gtest/gtest.h>
 
 #include <X11/X.h>
@@ -99,6 +99,21 @@ TEST(TreeViewScrollBarsNeeded, EachBarCanCallForTheOther) {
         EXPECT_EQ(horizontal, c.horizontal) << c.width << "x" << c.height;
         EXPECT_EQ(vertical, c.vertical) << c.width << "x" << c.height;
     }
+}
+
+// A row indents 20 pixels a level; its text starts 18 pixels further on, 20
+// more with an icon column, and leaves 2 pixels of fill on either side.
+TEST(TreeViewRowGeometry, TextColumnAndWidth) {
+    struct Case {
+        long depth;
+        bool iconColumn;
+        long textX;
+    } cases[] = {{0, false, 18}, {0, true, 38}, {1, false, 38}, {1, true, 58}, {3, false, 78}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TreeViewTextX(c.depth, c.iconColumn), c.textX) << c.depth << " " << c.iconColumn;
+        EXPECT_EQ(TreeViewRowWidth(100, c.depth, c.iconColumn), c.textX + 104) << c.depth << " " << c.iconColumn;
+    }
+    EXPECT_EQ(TreeViewRowWidth(0, 0, false), 22);
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ void ClickTreeItem(TreeView* view, TreeItem* item) {
     view->ShowItem(item);  // also brings the index of rows up to date
     int depth = 0;
     for (TreeItem* p = item->parent; p != nullptr; p = p->parent) depth++;
-    int x = 20 * depth + (item->icon == -2 ? 18 : 38) + 4 - view->scrollX;
+    int x = (int)TreeViewTextX(depth, item->icon != TREE_NO_ICON_COLUMN) + 4 - view->scrollX;
     int y = (int)item->row * TreeView::rowHeight + TreeView::rowHeight / 2 - view->scrollY;
     int rx, ry;
     WidgetRootPosition(view->drawingArea, x, y, &rx, &ry);

@@ -37,11 +37,11 @@ const DigitFamily medium = {{8, 13, 13, 8, 2, 2, 8}, {2, 5, 15, 18, 15, 5, 10}, 
 const DigitFamily small = {{2, 4, 4, 2, 0, 0, 2}, {0, 2, 6, 8, 6, 2, 4}, kBlack};
 const char* const litSegments[10] = {"abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg"};
 
-// Top-left corners of the images at width 350.
-const int elapsedX[4] = {23, 51, 91, 119}, elapsedY = 10;
-const int totalX[4] = {167, 185, 213, 231}, totalY = 20;
-const int kbpsX[3] = {281, 289, 297}, kbpsY = 16;
-const int khzX[2] = {289, 297}, khzY = 29;
+// Top-left corners of the images at width 350 (digits 31, 21 and 9 pixels high).
+const int elapsedX[4] = {23, 51, 91, 119}, elapsedY = LedImageTop(LED_ELAPSED_ROW, 31);
+const int totalX[4] = {167, 185, 213, 231}, totalY = LedImageTop(LED_TOTAL_ROW, 21);
+const int kbpsX[3] = {281, 289, 297}, kbpsY = LedImageTop(LED_KBPS_ROW, 9);
+const int khzX[2] = {289, 297}, khzY = LedImageTop(LED_KHZ_ROW, 9);
 const int modeX = 171, modeY = 8;
 const int stateX = 260, stateY = 12;
 
@@ -142,7 +142,7 @@ TEST_F(LedPanelTest, TimesShowMinutesAndSeconds) {
     Show();
     EXPECT_EQ(TimeDigits(true), std::vector<int>({0, 0, 0, 0}));
     EXPECT_EQ(TimeDigits(false), std::vector<int>({0, 0, 0, 0}));
-    EXPECT_EQ(Pixel(207, 20 + 6), kRed) << "total colon";
+    EXPECT_EQ(Pixel(207, totalY + 6), kRed) << "total colon";
 
     const unsigned char hms[3] = {1, 2, 34};
     panel->SetTime(hms, 3725);

@@ -199,7 +199,7 @@ protected:
         view->SetItemOpen(root, 1);
         view->SetItemOpen(alpha, 1);
         view->SetItemIcon(beta, 0);
-        view->SetItemIcon(gamma, -1);
+        view->SetItemIcon(gamma, TREE_EMPTY_ICON_COLUMN);
         view->Update();
         Settle();
     }
@@ -207,7 +207,7 @@ protected:
     unsigned long Pixel(int x, int y) { return PixelAt(view->drawingArea, x, y); }
     // Black pixels of the text of a row at depth d (with or without icon column).
     int TextInk(int row, int depth, bool iconColumn, const char* text, unsigned long pixel = kBlack) {
-        int x = 20 * depth + (iconColumn ? 38 : 18) + 2;
+        int x = (int)TreeViewTextX(depth, iconColumn) + TREE_TEXT_MARGIN;
         return CountPixels(view->drawingArea, x, row * H + 2, TextWidth(text), H - 4, pixel);
     }
     // A single click (never part of a double click) at a point of the drawing area.
@@ -220,6 +220,8 @@ protected:
         Settle();
     }
 
+    // Depth 1: the left edges of the icon column and of the text after it.
+    const int iconX = (int)TreeViewTextX(1, false), textX = (int)TreeViewTextX(1, true);
     TreeView* view = nullptr;
     TreeIcon icons[2];
     Selection selection;
@@ -230,7 +232,7 @@ protected:
 TEST_F(TreeViewTest, EmptyViewShowsItsTextOneRowHigh) {
     Settle();
     EXPECT_EQ(view->contentHeight, H);
-    EXPECT_EQ(view->contentWidth, TextWidth("No entry") + 4);
+    EXPECT_EQ(view->contentWidth, TextWidth("No entry") + 2 * TREE_TEXT_MARGIN);
     EXPECT_GT(CountPixels(view->drawingArea, 2, 0, TextWidth("No entry"), H, kBlack), 10);
     EXPECT_EQ(CountPixels(view->drawingArea, 0, H, 100, 40, kBlack), 0);
     EXPECT_FALSE(XtIsManaged(view->verticalScrollBar));
@@ -261,16 +263,16 @@ TEST_F(TreeViewTest, RowsAreDrawnWhereTheGeometryPutsThem) {
     EXPECT_EQ(Pixel(11, 2 * H + 1), kBlack);
     EXPECT_GT(TextInk(2, 2, false, "A1"), 5);
     // Beta: icon 0 copied whole at the icon column.
-    EXPECT_EQ(CountPixels(view->drawingArea, 38, 3 * H, 16, 16, kRed), 256);
+    EXPECT_EQ(CountPixels(view->drawingArea, iconX, 3 * H, 16, 16, kRed), 256);
     EXPECT_GT(TextInk(3, 1, true, "Beta"), 5);
     // Gamma, last child: empty icon column, line ends at its middle.
-    EXPECT_EQ(CountPixels(view->drawingArea, 38, 4 * H, 16, 16, kWhite), 256);
+    EXPECT_EQ(CountPixels(view->drawingArea, iconX, 4 * H, 16, 16, kWhite), 256);
     EXPECT_EQ(Pixel(11, 4 * H + H / 2), kBlack);
     EXPECT_EQ(Pixel(11, 4 * H + H / 2 + 1), kWhite);
     EXPECT_GT(TextInk(4, 1, true, "Gamma"), 5);
     EXPECT_EQ(CountPixels(view->drawingArea, 0, 5 * H, 200, 2 * H, kBlack), 0);
     EXPECT_EQ(view->contentHeight, 5 * H);
-    EXPECT_EQ(view->contentWidth, TextWidth("Gamma") + 20 + 22 + 20);
+    EXPECT_EQ(view->contentWidth, TreeViewRowWidth(TextWidth("Gamma"), 1, true));
 }
 
 TEST_F(TreeViewTest, SelectedRowIsBlackWithWhiteTextAndOpenIconShows) {
@@ -281,10 +283,10 @@ TEST_F(TreeViewTest, SelectedRowIsBlackWithWhiteTextAndOpenIconShows) {
     view->Update();
     Settle();
     int w = TextWidth("Beta");
-    EXPECT_EQ(Pixel(58, 3 * H), kBlack);
-    EXPECT_EQ(Pixel(58 + w + 3, 4 * H - 1), kBlack);
-    EXPECT_EQ(Pixel(58 + w + 4, 3 * H + 1), kWhite);
-    EXPECT_EQ(Pixel(53, 3 * H + 1), kBlue);  // icon + 1 while open
+    EXPECT_EQ(Pixel(textX, 3 * H), kBlack);
+    EXPECT_EQ(Pixel(textX + w + 3, 4 * H - 1), kBlack);
+    EXPECT_EQ(Pixel(textX + w + 4, 3 * H + 1), kWhite);
+    EXPECT_EQ(Pixel(iconX + 15, 3 * H + 1), kBlue);  // icon + 1 while open
     EXPECT_GT(TextInk(3, 1, true, "Beta", kWhite), 5);
     EXPECT_GT(TextInk(3, 1, true, "Beta", kBlack), 5);
 }
@@ -302,13 +304,13 @@ TEST_F(TreeViewTest, ClicksSelectAndFlipExpanders) {
     EXPECT_EQ(alpha->open, 0);
     EXPECT_EQ(view->GetSelectedItem(), alpha);
     EXPECT_EQ(Pixel(27, H + t + 4), kBlack);                                  // plus sign
-    EXPECT_EQ(CountPixels(view->drawingArea, 38, 2 * H, 16, 16, kRed), 256);  // Beta moved up
+    EXPECT_EQ(CountPixels(view->drawingArea, iconX, 2 * H, 16, 16, kRed), 256);  // Beta moved up
 
     // Again, on the selected row: opens it, selection unchanged.
     ClickAt(27, 2 * H - 7);
     EXPECT_EQ(alpha->open, 1);
     EXPECT_EQ(selection.calls, 2);
-    EXPECT_EQ(CountPixels(view->drawingArea, 38, 3 * H, 16, 16, kRed), 256);
+    EXPECT_EQ(CountPixels(view->drawingArea, iconX, 3 * H, 16, 16, kRed), 256);
 
     // Below the last row: nothing changes.
     ClickAt(70, 5 * H + 5);
@@ -438,16 +440,17 @@ TEST_F(TreeViewTest, LongRowScrollsHorizontally) {
     Settle();
     ASSERT_TRUE(XtIsManaged(view->horizontalScrollBar));
     EXPECT_FALSE(XtIsManaged(view->verticalScrollBar));
-    EXPECT_EQ(Pixel(17, 1), kWhite);
-    EXPECT_EQ(Pixel(18, 1), kBlack);  // the selection fill's left edge
+    const int fillX = (int)TreeViewTextX(0, false);  // the selection fill's left edge
+    EXPECT_EQ(Pixel(fillX - 1, 1), kWhite);
+    EXPECT_EQ(Pixel(fillX, 1), kBlack);
     int value, slider, increment, page, maximum;
     XmScrollBarGetValues(view->horizontalScrollBar, &value, &slider, &increment, &page);
     XtVaGetValues(view->horizontalScrollBar, XmNmaximum, &maximum, nullptr);
-    EXPECT_EQ(maximum, TextWidth(text.c_str()) + 22);
+    EXPECT_EQ(maximum, TreeViewRowWidth(TextWidth(text.c_str()), 0, false));
     XmScrollBarSetValues(view->horizontalScrollBar, 10, slider, increment, page, True);
     Settle();
-    EXPECT_EQ(Pixel(7, 1), kWhite);
-    EXPECT_EQ(Pixel(8, 1), kBlack);
+    EXPECT_EQ(Pixel(fillX - 10 - 1, 1), kWhite);
+    EXPECT_EQ(Pixel(fillX - 10, 1), kBlack);
     XmScrollBarSetValues(view->horizontalScrollBar, maximum - slider, slider, increment, page, True);
     Settle();
     EXPECT_EQ(Pixel(0, 1), kBlack);
@@ -473,7 +476,7 @@ TEST_F(TreeViewTest, RemovalFreesDataDepthFirstAndForgetsSelectionAndDropTarget)
     Settle();
     // Rows now: Root, Gamma.
     EXPECT_EQ(view->contentHeight, 2 * H);
-    EXPECT_EQ(Pixel(58, H), kBlack);  // Gamma's selection fill
+    EXPECT_EQ(Pixel(textX, H), kBlack);  // Gamma's selection fill
     EXPECT_EQ(Pixel(11, H + H / 2 + 1), kWhite);
     view->Clear();
     EXPECT_EQ(freedData, (std::vector<void*>{(void*)2, (void*)3, (void*)1, (void*)5}));
@@ -490,7 +493,7 @@ TEST_F(TreeViewTest, HundredThousandRowsAreReachable) {
     TreeItem* last = nullptr;
     for (int i = 0; i < count; i++) {
         last = view->AddItem(("Track " + std::to_string(i)).c_str(), root, nullptr);
-        view->SetItemIcon(last, -1);
+        view->SetItemIcon(last, TREE_EMPTY_ICON_COLUMN);
         view->Update();
     }
     Settle();
@@ -511,8 +514,8 @@ TEST_F(TreeViewTest, HundredThousandRowsAreReachable) {
     EXPECT_GT(CountPixels(view->drawingArea, 60, y + 2, TextWidth(text), H - 4, kBlack), 5);
     ClickAt(70, y + H / 2);
     EXPECT_EQ(view->GetSelectedItem(), last);
-    EXPECT_EQ(Pixel(58, y), kBlack);
-    EXPECT_EQ(Pixel(58, y - 1), kWhite);
+    EXPECT_EQ(Pixel(textX, y), kBlack);
+    EXPECT_EQ(Pixel(textX, y - 1), kWhite);
 }
 
 TEST_F(TreeViewTest, DropOnARowReachesTheOwnerWithThatRow) {
@@ -546,7 +549,7 @@ TEST_F(TreeViewTest, DropOnARowReachesTheOwnerWithThatRow) {
         [&] { return Pixel(0, 3 * H) == kBlack && Pixel(0, 4 * H - 1) == kBlack; },
         moveTo(70, 6 * H),
         [&] { return Pixel(0, 3 * H) == kWhite; },
-        [&] { return CountPixels(view->drawingArea, 38, 3 * H, 16, 16, kRed) == 256; },  // the row is whole again
+        [&] { return CountPixels(view->drawingArea, iconX, 3 * H, 16, 16, kRed) == 256; },  // the row is whole again
         moveTo(70, H + H / 2),
         [&] { return Pixel(0, H) == kBlack; },
     };
