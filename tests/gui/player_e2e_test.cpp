@@ -49,8 +49,7 @@ bool MakeStream(const std::string& path, double seconds, const std::string& sign
 // The engine's own decode of a file (16-bit stereo samples).
 std::vector<int16_t> Decode(const std::string& path) {
     std::string raw = path + ".raw";
-    std::string command = std::string(OSTREL_BINARY_DIR) + "/bench/ostrel-decode '" + path + "' 'raw:" + raw +
-                          "' >/dev/null 2>&1";
+    std::string command = std::string(OSTREL_DECODE) + " '" + path + "' 'raw:" + raw + "' >/dev/null 2>&1";
     if (system(command.c_str()) != 0) return {};
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
