@@ -222,12 +222,14 @@ void ReleaseButton(int button) {
 
 namespace {
 
-// Press and release go out together: a toolkit that runs a nested loop on
-// the press (a menu, a drag) must see the release without this thread's help.
-void ClickAtRoot(int rootX, int rootY, int button) {
+// Press and release go out together unless the button is held: a toolkit
+// that runs a nested loop on the press (a menu, a drag) must see the release
+// without this thread's help.
+void ClickAtRoot(int rootX, int rootY, int button, int holdMs = 0) {
     MovePointer(rootX, rootY);
     PumpIdle();
     PressButton(button);
+    if (holdMs > 0) PumpFor(holdMs);
     ReleaseButton(button);
     PumpIdle();
 }
@@ -246,7 +248,7 @@ void ClickWidget(Widget w, int button, int x, int y) {
     ClickAtRoot(rx, ry, button);
 }
 
-void ClickWindow(Window window, int button, int x, int y) {
+void ClickWindow(Window window, int button, int x, int y, int holdMs) {
     Window root;
     int wx, wy;
     unsigned width, height, border, depth;
@@ -258,7 +260,7 @@ void ClickWindow(Window window, int button, int x, int y) {
     int rx, ry;
     Window child;
     XTranslateCoordinates(display, window, root, x, y, &rx, &ry, &child);
-    ClickAtRoot(rx, ry, button);
+    ClickAtRoot(rx, ry, button, holdMs);
 }
 
 void ClickTreeItem(TreeView* view, TreeItem* item) {

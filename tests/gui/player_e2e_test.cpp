@@ -208,7 +208,7 @@ TEST_F(PlayerEndToEnd, DraggingTheSliderSeeksIntoTheFile) {
 
 TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
-        ASSERT_TRUE(MakeStream(music + "/" + name, 6, "sine 300")) << "sox and lame are needed";
+        ASSERT_TRUE(MakeStream(music + "/" + name, 20, "sine 300")) << "sox and lame are needed";  // none ends
     StartPlayer({music});
     // The first input became current before the window existed: the title
     // shows in the display, the window's title follows from the next one on.
@@ -224,10 +224,16 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     ASSERT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Next"));  // looping: from the last back to the first
     EXPECT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
+    // Random picks among the elements not yet played: after a and b only c
+    // is left, where the list's order gives b.
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Prev"));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Random"));
     ASSERT_TRUE(player.Click(".button_form.Next"));
-    EXPECT_TRUE(PumpUntil([&] { return player.Title() != "Ostrel - a.mp3"; }, 5000) ||
-                player.Title() == "Ostrel - a.mp3");
+    ASSERT_TRUE(PumpUntil([&] { return player.Title() != "Ostrel - a.mp3"; }, 5000));
+    EXPECT_EQ(player.Title(), "Ostrel - c.mp3");
     ASSERT_TRUE(player.Click(".button_form. Clear "));
     EXPECT_TRUE(player.WaitTitle("Ostrel"));
 }

@@ -34,7 +34,8 @@ public:
     bool ReadWidgets();
     // The window of the widget whose full name ends with `suffix` (0 if none).
     unsigned long WidgetWindow(const std::string& suffix);
-    // Real pointer click in the middle of that widget's window.
+    // Real pointer click in the middle of that widget's window, the button
+    // held down for a moment as by a hand.
     bool Click(const std::string& suffix, int button = 1);
 
     std::string Title();
