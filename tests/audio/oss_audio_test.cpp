@@ -2,6 +2,7 @@
 // pipe sink, reached through its OSS emulation library preloaded into the
 // player program (oss_audio_play). What the sink plays must be exactly what
 // was handed to the device.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,6 +57,24 @@ void expect_played(const std::vector<int16_t>& played, const std::vector<int16_t
         }
     }
     EXPECT_EQ(mismatches, 0u) << "first difference at sample " << first_mismatch << " of " << frames * 2;
+}
+
+// Without a sound server the sound tests skip, but under CI, which installs one, they fail.
+TEST(SoundServerMissing, SkipsButFailsUnderCi)
+{
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    const char* ci = getenv("CI");
+    std::string ci_value = ci ? ci : "";
+    setenv("PATH", "/nonexistent", 1);  // no pulseaudio program
+    unsetenv("CI");
+    EXPECT_FALSE(SoundServer().Start());  // and no failure
+    setenv("CI", "true", 1);
+    EXPECT_NONFATAL_FAILURE(SoundServer().Start(), "under CI=true that is a failure");
+    setenv("PATH", path.c_str(), 1);
+    if (ci)
+        setenv("CI", ci_value.c_str(), 1);
+    else
+        unsetenv("CI");
 }
 
 class OssAudio : public ::testing::Test {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../required_servers.h"
 #include "controller.h"
 #include "sanitizer_options.h"
 #include "globals.h"
@@ -157,7 +158,16 @@ bool GuiInit() {
     // test. (Set here, not by a static constructor, which may run before the
     // flag itself is constructed and leak what it assigned.)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (!StartPrivateDisplay()) return false;
+    static bool initialised = false;
+    if (initialised) {
+        ADD_FAILURE() << "GUI tests need a process of their own each, and this process already ran one: run them "
+                         "through ctest, or one at a time (gui_test --gtest_filter=Suite.Name)";
+        return false;
+    }
+    if (!StartPrivateDisplay()) {
+        MissingServer("An X server (Xvfb)");
+        return false;
+    }
     static String fallback[] = {(String) "*background:      grey", (String) "*foreground:      black",
                                 (String) "*text.background: whitesmoke", nullptr};
     static int argc = 1;
@@ -169,7 +179,7 @@ bool GuiInit() {
     screen = XtScreen(topLevel);
     inputDisplay = XOpenDisplay(nullptr);
     InitGraphics();
-    return inputDisplay != nullptr;
+    return initialised = inputDisplay != nullptr;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -2,6 +2,10 @@
 // globals the front end expects), real input through XTEST on a second
 // connection, polling of the event loop, pixel reads, and a scripted engine at
 // the far end of real pipes.
+//
+// Each test needs a process of its own (the toolkit is initialised once per
+// process): run them through ctest (ctest --test-dir build -R Suite.Name), or
+// one at a time: build/tests/gui/gui_test --gtest_filter=Suite.Name.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -35,7 +39,9 @@ std::string MakeTestHome(const char* name);
 
 // StartPrivateDisplay, then initialises the toolkit as start-up does
 // (appContext, topLevel, display, screen) and the built-in images. False (and
-// the caller skips the test) when no display is available.
+// the caller skips the test) when no display is available; then under CI=true
+// the test has also failed. A second call in one process fails the test and
+// gives false.
 bool GuiInit();
 
 // Processes events until `done` holds or `timeoutMs` passes; the result of `done`.
