@@ -56,8 +56,7 @@ void WidgetRootPosition(Widget w, int x, int y, int* rootX, int* rootY);
 // Real pointer input: moves to (x, y) of the widget (the centre when x < 0) and clicks.
 void ClickWidget(Widget w, int button = 1, int x = -1, int y = -1);
 // Real pointer input on a window of any client (the centre when x < 0); the
-// button is held down for holdMs (another program's toggle buttons miss some
-// clicks whose release comes in the same instant as the press).
+// button is held down for holdMs (0: released in the same instant).
 void ClickWindow(Window window, int button = 1, int x = -1, int y = -1, int holdMs = 0);
 void MovePointer(int rootX, int rootY);
 // The server handles the press delayMs after the previous input (spaced presses

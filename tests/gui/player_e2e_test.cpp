@@ -129,6 +129,14 @@ protected:
         return 2;
     }
 
+    // Real click on one of the player's toggle buttons, held down a moment as
+    // by a hand: they miss some clicks whose release comes with the press.
+    bool ClickToggle(const std::string& suffix) {
+        Window w = player.WidgetWindow(suffix);
+        if (w != 0) ClickWindow(w, 1, -1, -1, 50);
+        return w != 0;
+    }
+
     std::string music;
     PlayerProcess player;
 };
@@ -219,7 +227,7 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     EXPECT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Prev"));
     EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
-    ASSERT_TRUE(player.Click(".button_form.Loop"));
+    ASSERT_TRUE(ClickToggle(".button_form.Loop"));
     ASSERT_TRUE(player.Click(".button_form.Next"));
     ASSERT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Next"));  // looping: from the last back to the first
@@ -230,7 +238,7 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     ASSERT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Prev"));
     ASSERT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
-    ASSERT_TRUE(player.Click(".button_form.Random"));
+    ASSERT_TRUE(ClickToggle(".button_form.Random"));
     ASSERT_TRUE(player.Click(".button_form.Next"));
     ASSERT_TRUE(PumpUntil([&] { return player.Title() != "Ostrel - a.mp3"; }, 5000));
     EXPECT_EQ(player.Title(), "Ostrel - c.mp3");

@@ -153,7 +153,7 @@ unsigned long PlayerProcess::WidgetWindow(const std::string& suffix) {
 bool PlayerProcess::Click(const std::string& suffix, int button) {
     Window w = WidgetWindow(suffix);
     if (w == 0) return false;
-    ClickWindow(w, button, -1, -1, 50);
+    ClickWindow(w, button);
     return true;
 }
 

@@ -34,8 +34,7 @@ public:
     bool ReadWidgets();
     // The window of the widget whose full name ends with `suffix` (0 if none).
     unsigned long WidgetWindow(const std::string& suffix);
-    // Real pointer click in the middle of that widget's window, the button
-    // held down for a moment as by a hand.
+    // Real pointer click in the middle of that widget's window.
     bool Click(const std::string& suffix, int button = 1);
 
     std::string Title();
