@@ -2,6 +2,7 @@
 // pipe sink, reached through its OSS emulation library preloaded into the
 // player program (oss_audio_play). What the sink plays must be exactly what
 // was handed to the device.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +68,24 @@ bool make_stream(const std::string& mp3, double seconds)
                        " sine 440 sine 1000 gain -6 >/dev/null 2>&1" + " && lame --quiet -b 128 " + wav + " " + mp3 +
                        " >/dev/null 2>&1";
     return system(make.c_str()) == 0;
+}
+
+// Without a sound server the sound tests skip, but under CI, which installs one, they fail.
+TEST(SoundServerMissing, SkipsButFailsUnderCi)
+{
+    std::string path = getenv("PATH") ? getenv("PATH") : "";
+    const char* ci = getenv("CI");
+    std::string ci_value = ci ? ci : "";
+    setenv("PATH", "/nonexistent", 1);  // no pulseaudio program
+    unsetenv("CI");
+    EXPECT_FALSE(SoundServer().Start());  // and no failure
+    setenv("CI", "true", 1);
+    EXPECT_NONFATAL_FAILURE(SoundServer().Start(), "under CI=true that is a failure");
+    setenv("PATH", path.c_str(), 1);
+    if (ci)
+        setenv("CI", ci_value.c_str(), 1);
+    else
+        unsetenv("CI");
 }
 
 class OssAudio : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include "sound_server.h"
 
+#include "../required_servers.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -116,6 +118,14 @@ std::string SoundServer::preload_library()
 }
 
 bool SoundServer::Start()
+{
+    if (Launch())
+        return true;
+    MissingServer("A sound server (" + why_ + ")");
+    return false;
+}
+
+bool SoundServer::Launch()
 {
     std::string server = find_on_path("pulseaudio");
     if (server.empty()) {

@@ -17,7 +17,8 @@ public:
     ~SoundServer();
 
     // Starts the server and waits (at most 10 s) for its socket. false with
-    // why() filled when the server or the OSS emulation is not available.
+    // why() filled when the server or the OSS emulation is not available;
+    // then under CI=true the test has also failed.
     bool Start();
     void Stop();
     const std::string& why() const { return why_; }
@@ -35,6 +36,8 @@ public:
     std::vector<int16_t> StopCapture();
 
 private:
+    bool Launch();  // Start without the CI rule
+
     std::string folder_;
     std::string why_;
     pid_t pid_ = -1;

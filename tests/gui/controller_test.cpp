@@ -136,10 +136,13 @@ TEST_F(ControllerTest, EndOfInputWhilePlayingGoesOnWithPlayUnlessAutoPlayDoesIt)
     std::vector<int> codes = engine->DrainCodes(300);
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), CV_MSG_COMMAND_PLAY);
-    currentOptions = 0x31;  // auto-play: PLAY comes when the next input has opened
+    currentOptions = 0x31;  // auto-play: the next input opens, and PLAY comes when it has opened
     engine->Notify(CV_MSG_NOTIFY_PLAYER_STATE, 3);
-    codes = engine->DrainCodes(300);
-    EXPECT_TRUE(codes.empty() || codes.back() != CV_MSG_COMMAND_PLAY);
+    ControlMessage m;
+    ASSERT_TRUE(engine->NextCommand(&m));
+    EXPECT_EQ(m.code, CV_MSG_COMMAND_INPUT_OPEN) << MessageText(m);
+    EXPECT_STREQ(m.name.name, "http://a/3.mp3");
+    EXPECT_EQ(engine->DrainCodes(300), std::vector<int>{});
 }
 
 TEST_F(ControllerTest, EndOfInputWaitsWhileTheSliderIsHeld) {

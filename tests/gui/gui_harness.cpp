@@ -16,11 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "../required_servers.h"
 #include "controller.h"
 #include "engine_link.h"
 #include "sanitizer_options.h"
@@ -58,6 +60,79 @@ pid_t SpawnTiedToProcess(const char* const argv[], int keepFd, int outFd) {
     _exit(127);
 }
 
+namespace {
+
+std::string displayLock;  // the lock file this process holds, "" for none
+pid_t displayLockOwner = 0;
+
+void RemoveDisplayLock() {
+    if (!displayLock.empty() && getpid() == displayLockOwner) unlink(displayLock.c_str());
+}
+
+// Takes display number n's lock file the way X servers do (/tmp/.X<n>-lock
+// holding the owner's process id; a lock whose owner is gone is stale).
+bool LockDisplay(int n) {
+    char path[32];
+    snprintf(path, sizeof path, "/tmp/.X%d-lock", n);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0444);
+        if (fd >= 0) {
+            char text[16];
+            int length = snprintf(text, sizeof text, "%10d\n", (int)getpid());
+            bool written = write(fd, text, length) == length;
+            close(fd);
+            if (!written) {
+                unlink(path);
+                return false;
+            }
+            if (displayLockOwner == 0) atexit(RemoveDisplayLock);
+            displayLock = path;
+            displayLockOwner = getpid();
+            return true;
+        }
+        char text[16] = {0};
+        fd = open(path, O_RDONLY);
+        if (fd < 0) return false;
+        ssize_t got = read(fd, text, sizeof text - 1);
+        close(fd);
+        pid_t owner = got > 0 ? atoi(text) : 0;
+        if (owner > 0 && (kill(owner, 0) == 0 || errno != ESRCH)) return false;
+        unlink(path);  // stale
+    }
+    return false;
+}
+
+// Starts Xvfb on display n; false when it did not come up.
+bool StartXvfb(int n) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    char fdText[16], displayText[16];
+    snprintf(fdText, sizeof fdText, "%d", fds[1]);
+    snprintf(displayText, sizeof displayText, ":%d", n);
+    const char* argv[] = {"Xvfb", displayText, "-displayfd", fdText, "-screen", "0", "1280x1024x24", "-nolisten",
+                          "tcp", nullptr};
+    pid_t server = SpawnTiedToProcess(argv, fds[1]);
+    close(fds[1]);
+    char number[16] = {0};
+    size_t got = 0;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    while (got < sizeof number - 1 && poll(&p, 1, 10000) > 0) {
+        ssize_t r = read(fds[0], number + got, sizeof number - 1 - got);
+        if (r <= 0) break;
+        got += r;
+        if (memchr(number, '\n', got)) break;
+    }
+    close(fds[0]);
+    bool up = server > 0 && got > 0 && atoi(number) == n;
+    if (!up && server > 0) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+    }
+    return up;
+}
+
+}  // namespace
+
 bool StartPrivateDisplay() {
     static bool started = false;
     if (started) return true;
@@ -65,28 +140,28 @@ bool StartPrivateDisplay() {
         setenv("DISPLAY", chosen, 1);
         return started = true;
     }
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    char fdText[16];
-    snprintf(fdText, sizeof fdText, "%d", fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fdText, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-    pid_t server = SpawnTiedToProcess(argv, fds[1]);
-    close(fds[1]);
-    char number[16] = {0};
-    size_t got = 0;
-    struct pollfd p = {fds[0], POLLIN, 0};
-    while (got < sizeof number - 1 && poll(&p, 1, 10000) > 0) {
-        ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
-        if (n <= 0) break;
-        got += n;
-        if (memchr(number, '\n', got)) break;
+    // The display number is chosen here, by its lock file: a server left to
+    // choose (-displayfd alone) takes the first number whose abstract socket
+    // is free and writes no lock, and abstract sockets are per network
+    // namespace, so tests in namespaces of their own would all take :0 (and
+    // share its socket file and compiled keymap). Numbers from 1000 on keep
+    // clear of the displays of people and of other tools.
+    int first = 1000 + getpid() % 4000;
+    int failures = 0;
+    for (int i = 0; i < 4000 && failures < 3; i++) {
+        int n = 1000 + (first - 1000 + i) % 4000;
+        if (!LockDisplay(n)) continue;
+        if (StartXvfb(n)) {
+            char name[24];
+            snprintf(name, sizeof name, ":%d", n);
+            setenv("DISPLAY", name, 1);
+            return started = true;
+        }
+        RemoveDisplayLock();
+        displayLock.clear();
+        failures++;  // taken in a way the lock did not show, or no Xvfb at all
     }
-    close(fds[0]);
-    if (server < 0 || got == 0) return false;
-    char name[24];
-    snprintf(name, sizeof name, ":%d", atoi(number));
-    setenv("DISPLAY", name, 1);
-    return started = true;
+    return false;
 }
 
 bool StartWindowManager() {
@@ -158,7 +233,16 @@ bool GuiInit() {
     // test. (Set here, not by a static constructor, which may run before the
     // flag itself is constructed and leak what it assigned.)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    if (!StartPrivateDisplay()) return false;
+    static bool initialised = false;
+    if (initialised) {
+        ADD_FAILURE() << "GUI tests need a process of their own each, and this process already ran one: run them "
+                         "through ctest, or one at a time (gui_test --gtest_filter=Suite.Name)";
+        return false;
+    }
+    if (!StartPrivateDisplay()) {
+        MissingServer("An X server (Xvfb)");
+        return false;
+    }
     static String fallback[] = {(String) "*background:      grey", (String) "*foreground:      black",
                                 (String) "*text.background: whitesmoke", nullptr};
     static int argc = 1;
@@ -170,7 +254,7 @@ bool GuiInit() {
     screen = XtScreen(topLevel);
     inputDisplay = XOpenDisplay(nullptr);
     InitGraphics();
-    return inputDisplay != nullptr;
+    return initialised = inputDisplay != nullptr;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -223,12 +307,14 @@ void ReleaseButton(int button) {
 
 namespace {
 
-// Press and release go out together: a toolkit that runs a nested loop on
-// the press (a menu, a drag) must see the release without this thread's help.
-void ClickAtRoot(int rootX, int rootY, int button) {
+// Press and release go out together unless the button is held: a toolkit
+// that runs a nested loop on the press (a menu, a drag) must see the release
+// without this thread's help.
+void ClickAtRoot(int rootX, int rootY, int button, int holdMs = 0) {
     MovePointer(rootX, rootY);
     PumpIdle();
     PressButton(button);
+    if (holdMs > 0) PumpFor(holdMs);
     ReleaseButton(button);
     PumpIdle();
 }
@@ -247,7 +333,7 @@ void ClickWidget(Widget w, int button, int x, int y) {
     ClickAtRoot(rx, ry, button);
 }
 
-void ClickWindow(Window window, int button, int x, int y) {
+void ClickWindow(Window window, int button, int x, int y, int holdMs) {
     Window root;
     int wx, wy;
     unsigned width, height, border, depth;
@@ -259,7 +345,7 @@ void ClickWindow(Window window, int button, int x, int y) {
     int rx, ry;
     Window child;
     XTranslateCoordinates(display, window, root, x, y, &rx, &ry, &child);
-    ClickAtRoot(rx, ry, button);
+    ClickAtRoot(rx, ry, button, holdMs);
 }
 
 void ClickTreeItem(TreeView* view, TreeItem* item) {

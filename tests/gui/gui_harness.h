@@ -2,6 +2,10 @@
 // globals the front end expects), real input through XTEST on a second
 // connection, polling of the event loop, pixel reads, and a scripted engine at
 // the far end of real pipes.
+//
+// Each test needs a process of its own (the toolkit is initialised once per
+// process): run them through ctest (ctest --test-dir build -R Suite.Name), or
+// one at a time: build/tests/gui/gui_test --gtest_filter=Suite.Name.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -35,7 +39,9 @@ std::string MakeTestHome(const char* name);
 
 // StartPrivateDisplay, then initialises the toolkit as start-up does
 // (appContext, topLevel, display, screen) and the built-in images. False (and
-// the caller skips the test) when no display is available.
+// the caller skips the test) when no display is available; then under CI=true
+// the test has also failed. A second call in one process fails the test and
+// gives false.
 bool GuiInit();
 
 // Processes events until `done` holds or `timeoutMs` passes; the result of `done`.
@@ -49,8 +55,9 @@ void PumpIdle();
 void WidgetRootPosition(Widget w, int x, int y, int* rootX, int* rootY);
 // Real pointer input: moves to (x, y) of the widget (the centre when x < 0) and clicks.
 void ClickWidget(Widget w, int button = 1, int x = -1, int y = -1);
-// Real pointer input on a window of any client (the centre when x < 0).
-void ClickWindow(Window window, int button = 1, int x = -1, int y = -1);
+// Real pointer input on a window of any client (the centre when x < 0); the
+// button is held down for holdMs (0: released in the same instant).
+void ClickWindow(Window window, int button = 1, int x = -1, int y = -1, int holdMs = 0);
 // A click in an XmScale's trough near its left or right end: one page step.
 void ClickScaleTrough(Widget scale, bool right);
 void MovePointer(int rootX, int rootY);

@@ -49,8 +49,7 @@ bool MakeStream(const std::string& path, double seconds, const std::string& sign
 // The engine's own decode of a file (16-bit stereo samples).
 std::vector<int16_t> Decode(const std::string& path) {
     std::string raw = path + ".raw";
-    std::string command = std::string(OSTREL_BINARY_DIR) + "/bench/ostrel-decode '" + path + "' 'raw:" + raw +
-                          "' >/dev/null 2>&1";
+    std::string command = std::string(OSTREL_DECODE) + " '" + path + "' 'raw:" + raw + "' >/dev/null 2>&1";
     if (system(command.c_str()) != 0) return {};
     std::ifstream in(raw, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -144,6 +143,14 @@ protected:
         ASSERT_NE(*box, 0u) << "no box about the engine's death";
     }
 
+    // Real click on one of the player's toggle buttons, held down a moment as
+    // by a hand: they miss some clicks whose release comes with the press.
+    bool ClickToggle(const std::string& suffix) {
+        Window w = player.WidgetWindow(suffix);
+        if (w != 0) ClickWindow(w, 1, -1, -1, 50);
+        return w != 0;
+    }
+
     std::string music;
     PlayerProcess player;
 };
@@ -223,7 +230,7 @@ TEST_F(PlayerEndToEnd, DraggingTheSliderSeeksIntoTheFile) {
 
 TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
-        ASSERT_TRUE(MakeStream(music + "/" + name, 6, "sine 300")) << "sox and lame are needed";
+        ASSERT_TRUE(MakeStream(music + "/" + name, 20, "sine 300")) << "sox and lame are needed";  // none ends
     StartPlayer({music});
     // The first input became current before the window existed; the window
     // names it all the same.
@@ -235,15 +242,21 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     EXPECT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Prev"));
     EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
-    ASSERT_TRUE(player.Click(".button_form.Loop"));
+    ASSERT_TRUE(ClickToggle(".button_form.Loop"));
     ASSERT_TRUE(player.Click(".button_form.Next"));
     ASSERT_TRUE(player.WaitTitle("Ostrel - c.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Next"));  // looping: from the last back to the first
     EXPECT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
-    ASSERT_TRUE(player.Click(".button_form.Random"));
+    // Random picks among the elements not yet played: after a and b only c
+    // is left, where the list's order gives b.
     ASSERT_TRUE(player.Click(".button_form.Next"));
-    EXPECT_TRUE(PumpUntil([&] { return player.Title() != "Ostrel - a.mp3"; }, 5000) ||
-                player.Title() == "Ostrel - a.mp3");
+    ASSERT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
+    ASSERT_TRUE(player.Click(".button_form.Prev"));
+    ASSERT_TRUE(player.WaitTitle("Ostrel - a.mp3"));
+    ASSERT_TRUE(ClickToggle(".button_form.Random"));
+    ASSERT_TRUE(player.Click(".button_form.Next"));
+    ASSERT_TRUE(PumpUntil([&] { return player.Title() != "Ostrel - a.mp3"; }, 5000));
+    EXPECT_EQ(player.Title(), "Ostrel - c.mp3");
     ASSERT_TRUE(player.Click(".button_form. Clear "));
     EXPECT_TRUE(player.WaitTitle("Ostrel"));
 }
