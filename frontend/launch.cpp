@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "controller.h"
 #include "dialogs.h"
 #include "globals.h"
 #include "launch_text.h"

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "controller.h"
 #include "cvml.h"
 #include "dialogs.h"
 #include "file_replace.h"
