@@ -12,7 +12,7 @@
 #include "globals.h"
 #include "images.h"
 #include "launch.h"
-#include "startup.h"
+#include "version.h"
 
 MWindow* aboutWindow = nullptr;
 

@@ -19,6 +19,7 @@
 #include "radio.h"
 #include "remote_commands.h"
 #include "remote_control.h"
+#include "version.h"
 
 XtAppContext appContext;
 Widget topLevel;
@@ -31,7 +32,6 @@ Preferences* preferences;
 MyString pendingInputName;
 
 const char* const applicationClass = "MPEG layer I,II,III player";
-const char* const versionText = "Ostrel MPEG layer I,II,III Motif Player Version 1.0b";
 
 namespace {
 

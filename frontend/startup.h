@@ -7,7 +7,6 @@
 #include "dialogs.h"
 
 extern const char* const applicationClass;  // "MPEG layer I,II,III player"
-extern const char* const versionText;       // "Ostrel MPEG layer I,II,III Motif Player Version 1.0b"
 
 // The whole program: never returns.
 int OstrelMain(int argc, char** argv);
