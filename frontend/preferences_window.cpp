@@ -15,6 +15,7 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "help.h"
+#include "help_topics.h"
 #include "preferences.h"
 #include "tree_view.h"
 

@@ -12,7 +12,7 @@
 #include "driver_panel.h"
 #include "engine_link.h"
 #include "globals.h"
-#include "help.h"
+#include "help_topics.h"
 #include "images.h"
 #include "playlist_panel.h"
 #include "preferences.h"

@@ -15,6 +15,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "help.h"
+#include "help_topics.h"
 #include "images.h"
 #include "menu_panel.h"
 #include "tree_view.h"

@@ -31,6 +31,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "help.h"
+#include "help_topics.h"
 #include "led_panel.h"
 #include "menu_panel.h"
 #include "panel_stack.h"
