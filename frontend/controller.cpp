@@ -17,7 +17,7 @@
 #include "player.h"
 #include "playlist_panel.h"
 #include "preferences.h"
-#include "startup.h"
+#include "shutdown.h"
 #include "track_panel.h"
 
 ControlChannel* engineChannel;

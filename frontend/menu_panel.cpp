@@ -15,7 +15,7 @@
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "preferences_window.h"
-#include "startup.h"
+#include "shutdown.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "menu_panel.h"
 #include "playlist_panel.h"
 #include "radio.h"
+#include "shutdown.h"
 #include "startup.h"
 #include "track_panel.h"
 

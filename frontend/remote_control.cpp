@@ -21,7 +21,7 @@
 #include "remote_commands.h"
 #include "repeated_box.h"
 #include "socket.h"
-#include "startup.h"
+#include "shutdown.h"
 #include "track_panel.h"
 
 namespace {
