@@ -31,11 +31,6 @@ TrackPanel* trackPanel;
 
 namespace {
 
-template <class F>
-void ForEachPanel(MyList<PanelInfo>& panels, F f) {
-    for (MyListLink* l = panels.first; l; l = l->next) f(MyList<PanelInfo>::Item(l));
-}
-
 void SetTogglesSensitive(PanelInfo* info, Boolean sensitive) {
     for (MyListLink* l = info->toggles.first; l; l = l->next) XtSetSensitive(*MyList<Widget>::Item(l), sensitive);
 }

@@ -35,6 +35,12 @@ struct PanelInfo {
     PanelInfo* exclusive;     // a panel to hide when this one is shown (never set)
 };
 
+// Calls `f` with each panel's record, in stack order.
+template <class F>
+void ForEachPanel(MyList<PanelInfo>& panels, F f) {
+    for (MyListLink* l = panels.first; l; l = l->next) f(MyList<PanelInfo>::Item(l));
+}
+
 class PanelStack {
 public:
     explicit PanelStack(Widget shell);
