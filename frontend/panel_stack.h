@@ -61,11 +61,5 @@ public:
     MyList<PanelInfo> panels;
 };
 
-// Builds the main window with its six panels (not managed, not realised).
-void CreateMainWindow();
 void AddPanelToggle(PanelInfo* info, Widget menu);
 void PanelToggleCallback(Widget toggle, XtPointer info, XtPointer callData);
-// The popup of one panel: toggles, "About...", "Exit"; opened by button 3 over
-// the frame and over `inner`.
-void CreatePanelPopup(Widget frame, Widget inner);
-void PopupMenuHandler(Widget w, XtPointer popup, XEvent* event, Boolean* continueDispatch);

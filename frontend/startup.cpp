@@ -13,6 +13,7 @@
 #include "globals.h"
 #include "help_topics.h"
 #include "images.h"
+#include "main_window.h"
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "radio.h"
@@ -102,21 +103,6 @@ void ParseCommandLine(int argc, char** argv) {
         }
         commandLineInputs.Append(new char*(argv[i]));
     }
-}
-
-void ShellConfigureCallback(Widget shell, XtPointer, XEvent* event, Boolean*) {
-    if (event->type != ConfigureNotify) return;
-    Dimension width = 0;
-    XtVaGetValues(shell, XmNwidth, &width, nullptr);
-    XtVaSetValues(shell, XmNminWidth, width, nullptr);
-    XtRemoveEventHandler(shell, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
-    for (MyListLink* l = panelStack->panels.first; l; l = l->next) {
-        PanelInfo* p = MyList<PanelInfo>::Item(l);
-        if (p->visible) XtVaGetValues(p->frame, XmNheight, &p->height, nullptr);
-    }
-    panelStack->SetVisibleMask(preferences->GetPanels(panelStack->AllPanelsMask()));
-    SendPlayerMode();
-    RemoteControlInstall();
 }
 
 int OstrelMain(int argc, char** argv) {

@@ -1,5 +1,5 @@
-// Start-up and command line: the program's entry, the parse of its command
-// line and the first-configure set-up of the main window.
+// Start-up and command line: the program's entry and the parse of its
+// command line.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -14,11 +14,6 @@ void ParseCommandLine(int argc, char** argv);
 
 // The usage text with `program` in place of its "%s".
 void PrintUsage(const char* program);
-
-// Event handler (StructureNotifyMask on topLevel): on the first ConfigureNotify
-// fixes the minimum width, applies the saved panel mask, sends the player mode
-// and installs the remote control; then removes itself.
-void ShellConfigureCallback(Widget shell, XtPointer client, XEvent* event, Boolean* continueDispatch);
 
 void InputListInit();
 void InputListFini();

@@ -34,6 +34,7 @@
 #include "help_topics.h"
 #include "led_panel.h"
 #include "menu_panel.h"
+#include "main_window.h"
 #include "panel_stack.h"
 #include "playlist_panel.h"
 #include "preferences.h"
