@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "control_message.h"
-#include "engine_link.h"
 #include "globals.h"
 #include "help.h"
 #include "images.h"
@@ -24,6 +22,7 @@ const int consoleLineLimit = 100;
 int consoleWidth = 1;
 int consoleTextX = 0;
 ConsoleWindow* consoleWindow = nullptr;
+void (*consoleLevelHook)(int level) = nullptr;
 
 namespace {
 
@@ -257,5 +256,5 @@ void ConsoleWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
 void ConsoleWindow::DebugLevelCallback(Widget, XtPointer client, XtPointer) {
     int level = (int)(intptr_t)client;
     consoleDebugLevel = level;
-    SendToEngine(CV_MSG_SET_DEBUG_LEVEL, level);
+    consoleLevelHook(level);
 }

@@ -51,6 +51,10 @@ extern int consoleWidth;                         // widest stored line in pixels
 extern int consoleTextX;                         // x of the text column (right of the prefix)
 extern ConsoleWindow* consoleWindow;             // the open window or NULL
 
+// Takes the level chosen in the "Debug Level:" menu, after the console has;
+// the application sets it to pass the level on to the engine.
+extern void (*consoleLevelHook)(int level);
+
 // Stores a line when `level` is not above consoleDebugLevel; `text` may be
 // NULL (an empty line). Needs the window only when one is open.
 void ConsolePrint(int source, int level, const char* text);

@@ -16,7 +16,8 @@
 #include <cstring>
 
 #include "globals.h"
-#include "help.h"
+
+void (*dialogHelpHook)(Widget parent, int helpId) = nullptr;
 
 namespace {
 
@@ -212,7 +213,7 @@ void FileDialog::CancelCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void FileDialog::HelpCallback(Widget w, XtPointer helpId, XtPointer) {
-    ShowHelp(w, HelpIdOf(helpId));
+    dialogHelpHook(w, HelpIdOf(helpId));
 }
 
 // ------------------------------------------------------- directory dialog
@@ -243,7 +244,7 @@ void DirDialog::CancelCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void DirDialog::HelpCallback(Widget w, XtPointer helpId, XtPointer) {
-    ShowHelp(w, HelpIdOf(helpId));
+    dialogHelpHook(w, HelpIdOf(helpId));
 }
 
 // ---------------------------------------------------------- message box
@@ -292,7 +293,7 @@ void MessageDialog::CancelCallback(Widget, XtPointer client, XtPointer) {
 
 void MessageDialog::HelpCallback(Widget, XtPointer client, XtPointer) {
     auto* d = static_cast<MessageDialog*>(client);
-    ShowHelp(XtParent(d->dialog), d->helpId);
+    dialogHelpHook(XtParent(d->dialog), d->helpId);
 }
 
 void MessageDialog::WindowCloseCallback(Widget, XtPointer client, XtPointer) {

@@ -7,9 +7,15 @@
 #include <Xm/RowColumn.h>
 #include <Xm/SeparatoG.h>
 
+#include "console.h"
+#include "control_message.h"
 #include "controller.h"
+#include "dialogs.h"
 #include "driver_panel.h"
+#include "drop_site.h"
+#include "engine_link.h"
 #include "globals.h"
+#include "help.h"
 #include "led_panel.h"
 #include "menu_panel.h"
 #include "panel_stack.h"
@@ -82,6 +88,8 @@ void CreateMainWindow() {
     Widget ledFrame = panelStack->AddPanel(mainForm, "Infos", ledPanel);
     Widget trackFrame = panelStack->AddPanel(mainForm, "Track", trackPanel);
     panelStack->SetStretchPanel(playlistFrame);
+    ConnectPanels();
+    ConnectWindows();
 
     ForEachPanel(panelStack->panels, [](PanelInfo* p) { AddPanelToggle(p, menuPanel->panelsMenu); });
 
@@ -93,4 +101,17 @@ void CreateMainWindow() {
 
     XtAddEventHandler(topLevel, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
     XtManageChild(mainForm);
+}
+
+void ConnectWindows() {
+    dialogHelpHook = ShowHelp;
+    consoleLevelHook = [](int level) { SendToEngine(CV_MSG_SET_DEBUG_LEVEL, level); };
+}
+
+void ConnectPanels() {
+    playlistPanel->askFileToAdd = [] { menuPanel->AddFile(); };
+    playlistPanel->askNameToSaveUnder = [] { menuPanel->SaveAs(); };
+    ledPanel->dropped = [](int target, XtPointer value, unsigned long length) {
+        AddDroppedText(&playlistPanel->playlist, target, value, length, true);
+    };
 }

@@ -4,8 +4,18 @@
 
 #include <X11/Intrinsic.h>
 
-// Builds the main window with its six panels (not managed, not realised).
+// Builds the main window with its six panels (not managed, not realised) and
+// connects them.
 void CreateMainWindow();
+// Sets the hooks by which the panels reach each other: the playlist's Add
+// and first Save open the menu's file dialogs, a drop on the LED display
+// replaces the playlist. The playlist and LED panels must exist; the menu
+// panel when a hook runs.
+void ConnectPanels();
+// Sets the hooks by which windows of the toolkit level reach the player:
+// dialogs' Help buttons open the help browser, the console's level goes to
+// the engine.
+void ConnectWindows();
 // The popup of one panel: toggles, "About...", "Exit"; opened by button 3 over
 // the frame and over `inner`.
 void CreatePanelPopup(Widget frame, Widget inner);

@@ -125,7 +125,7 @@ void RadioPanel::TuneTo(int port) {
     MyString name = GetRadioName(port);
     SetInfo(name.IsEmpty() ? MyString(noInformation) : name);
     MyString title = GetRadioTitle(port);
-    if (ledPanel != nullptr) ledPanel->SetTitle(title.IsEmpty() ? MyString(noInformation) : title);
+    ledPanel->SetTitle(title.IsEmpty() ? MyString(noInformation) : title);
     std::string location = RadioStreamLocation(port);
     SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, location.c_str());
     SendToEngine(CV_MSG_COMMAND_PLAY);
@@ -199,7 +199,7 @@ void RadioWindow::TuneCallback(Widget, XtPointer client, XtPointer) {
     if (!XmListGetSelectedPos(window->list, &positions, &count)) return;
     const RadioInformations* info = count == 1 ? RadioListAt(positions[0] - 1) : nullptr;
     XtFree(reinterpret_cast<char*>(positions));
-    if (info != nullptr && radioPanel != nullptr) radioPanel->Tune(info->port);
+    if (info != nullptr) radioPanel->Tune(info->port);
 }
 
 void RadioWindow::CloseCallback(Widget, XtPointer client, XtPointer) {

@@ -17,6 +17,7 @@
 #include "help.h"
 #include "help_topics.h"
 #include "images.h"
+#include "main_window.h"
 #include "menu_panel.h"
 #include "tree_view.h"
 
@@ -58,6 +59,7 @@ protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
         engine = std::make_unique<ScriptedEngine>();
+        ConnectWindows();
     }
 
     // Opens the window as the Windows menu does and waits until it shows.
