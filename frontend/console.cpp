@@ -14,6 +14,7 @@
 
 #include "globals.h"
 #include "help.h"
+#include "help_topics.h"
 #include "images.h"
 
 MyList<ConsoleWindowLine> consoleLines;
@@ -29,9 +30,6 @@ namespace {
 // X coordinates are 16-bit signed: a window larger than this cannot be drawn
 // into, and a Dimension resource would wrap around.
 const int maxAreaExtent = 32767;
-
-// The help topic of the console window.
-const int consoleHelpId = 202;
 
 struct ConsoleLinesLifetime {
     ConsoleLinesLifetime() { ConsoleLinesInit(); }
@@ -246,7 +244,7 @@ void ConsoleWindow::ClearCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void ConsoleWindow::HelpCallback(Widget, XtPointer, XtPointer) {
-    ShowHelp(topLevel, consoleHelpId);
+    ShowHelp(topLevel, HELP_CONSOLE);
 }
 
 void ConsoleWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
