@@ -54,7 +54,7 @@ AboutWindow::AboutWindow(MWindow** ownerRef) : MWindow(ownerRef, "About Ostrel",
     Widget openUrl = CreatePlaced("Open URL...", xmPushButtonWidgetClass, form, 5, 47, 90, 100);
     XtAddCallback(openUrl, XmNactivateCallback, OpenUrlCallback, this);
     Widget close = CreatePlaced("Close", xmPushButtonWidgetClass, form, 53, 95, 90, 100);
-    XtAddCallback(close, XmNactivateCallback, CloseCallback, this);
+    XtAddCallback(close, XmNactivateCallback, CloseCallback, static_cast<MWindow*>(this));
 
     XtManageChild(form);
     XtManageChild(mainWindow);
@@ -65,10 +65,6 @@ void AboutWindow::OpenUrlCallback(Widget, XtPointer, XtPointer) {
     OpenUrl(ostrelWebPage);
 }
 
-void AboutWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    static_cast<AboutWindow*>(client)->Close();
-}
-
 void ShowAbout() {
-    if (aboutWindow == nullptr) aboutWindow = new AboutWindow(&aboutWindow);
+    OpenOnce<AboutWindow>(aboutWindow);
 }

@@ -22,7 +22,7 @@ int consoleDebugLevel = 0;
 const int consoleLineLimit = 100;
 int consoleWidth = 1;
 int consoleTextX = 0;
-ConsoleWindow* consoleWindow = nullptr;
+MWindow* consoleWindow = nullptr;
 void (*consoleLevelHook)(int level) = nullptr;
 
 namespace {
@@ -108,7 +108,7 @@ void ConsoleLinesFini() {
 void ConsolePrint(int source, int level, const char* text) {
     if (level > consoleDebugLevel) return;
     if (consoleWindow != nullptr) {
-        consoleWindow->AddLine(source, level, MyString(text));
+        static_cast<ConsoleWindow*>(consoleWindow)->AddLine(source, level, MyString(text));
         return;
     }
     bool widthChanged;
@@ -163,7 +163,7 @@ ConsoleWindow::ConsoleWindow(MWindow** ownerRef)
     XtManageChild(optionMenu);
     XtAddCallback(clear, XmNactivateCallback, ClearCallback, this);
     XtAddCallback(help, XmNactivateCallback, HelpCallback, this);
-    XtAddCallback(close, XmNactivateCallback, CloseCallback, this);
+    XtAddCallback(close, XmNactivateCallback, CloseCallback, static_cast<MWindow*>(this));
 
     Widget scrolled = XtVaCreateWidget("scrolled_window", xmScrolledWindowWidgetClass, form, XmNscrollingPolicy,
                                        XmAUTOMATIC, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, row,
@@ -245,10 +245,6 @@ void ConsoleWindow::ClearCallback(Widget, XtPointer client, XtPointer) {
 
 void ConsoleWindow::HelpCallback(Widget, XtPointer, XtPointer) {
     ShowHelp(topLevel, HELP_CONSOLE);
-}
-
-void ConsoleWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    ((ConsoleWindow*)client)->Close();
 }
 
 void ConsoleWindow::DebugLevelCallback(Widget, XtPointer client, XtPointer) {

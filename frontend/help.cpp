@@ -54,7 +54,7 @@ void SetHelpButton(const char* label, XtCallbackProc callback, XtPointer client)
 }
 
 void ShowHelp(Widget parent, int helpId) {
-    if (helpWindow == nullptr) helpWindow = new HelpWindow(&helpWindow, parent);
+    OpenOnce<HelpWindow>(helpWindow, parent);
     if (helpId != HELP_NONE) static_cast<HelpWindow*>(helpWindow)->ShowTopic(helpId);
 }
 
@@ -100,9 +100,9 @@ HelpWindow::HelpWindow(MWindow** ownerRef, Widget parent) : MWindow(ownerRef, "O
     tree = layout.tree;
     if (helpButtonLabel != nullptr) {
         CreateRowButton(helpButtonLabel, layout.buttonForm, 15, 45, helpButtonCallback, helpButtonClient);
-        CreateRowButton("Close", layout.buttonForm, 55, 85, CloseCallback, this);
+        CreateRowButton("Close", layout.buttonForm, 55, 85, CloseCallback, static_cast<MWindow*>(this));
     } else {
-        CreateRowButton("Close", layout.buttonForm, 30, 70, CloseCallback, this);
+        CreateRowButton("Close", layout.buttonForm, 30, 70, CloseCallback, static_cast<MWindow*>(this));
     }
     XtManageChild(layout.buttonForm);
 
@@ -165,8 +165,4 @@ void HelpWindow::ShowTopic(int helpId) {
 void HelpWindow::SelectCallback(TreeView*, TreeItem* newItem, void* window, TreeItem*) {
     if (newItem == nullptr) return;
     XmTextSetString(static_cast<HelpWindow*>(window)->textWidget, static_cast<char*>(newItem->data));
-}
-
-void HelpWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    static_cast<HelpWindow*>(client)->Close();
 }

@@ -58,7 +58,6 @@ public:
 
     // The tree's selection callback: shows the new row's text.
     static void SelectCallback(TreeView* view, TreeItem* newItem, void* window, TreeItem* oldItem);
-    static void CloseCallback(Widget w, XtPointer client, XtPointer call);
 
     TreeView* tree;
     Widget mainWindow;  // "main_w"

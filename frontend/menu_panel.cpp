@@ -212,8 +212,7 @@ void MenuPanel::PreferencesCallback(Widget, XtPointer, XtPointer) {
 }
 
 void MenuPanel::ConsoleCallback(Widget, XtPointer, XtPointer) {
-    // ConsoleWindow's only base is MWindow, so the slot may be cleared as an MWindow*.
-    if (consoleWindow == nullptr) consoleWindow = new ConsoleWindow(reinterpret_cast<MWindow**>(&consoleWindow));
+    OpenOnce<ConsoleWindow>(consoleWindow);
 }
 
 void MenuPanel::SaveOptionsCallback(Widget, XtPointer, XtPointer) {

@@ -148,7 +148,7 @@ RadioWindow::RadioWindow(MWindow** owner) : MWindow(owner, "Radio_Window Ostrel"
     Widget buttons = XtVaCreateManagedWidget("form", xmFormWidgetClass, form, XmNfractionBase, 100,
                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                              XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    CreatePlacedButton("Close", buttons, 53, 95, CloseCallback, this);
+    CreatePlacedButton("Close", buttons, 53, 95, CloseCallback, static_cast<MWindow*>(this));
     CreatePlacedButton("Tune", buttons, 5, 47, TuneCallback, this);
 
     Widget label = XtVaCreateManagedWidget("Radio list:", xmLabelWidgetClass, form, XmNleftAttachment,
@@ -202,10 +202,6 @@ void RadioWindow::TuneCallback(Widget, XtPointer client, XtPointer) {
     if (info != nullptr) radioPanel->Tune(info->port);
 }
 
-void RadioWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    static_cast<RadioWindow*>(client)->Close();
-}
-
 void ShowRadioWindow() {
-    if (radioWindow == nullptr) radioWindow = new RadioWindow(&radioWindow);
+    OpenOnce<RadioWindow>(radioWindow);
 }

@@ -297,7 +297,7 @@ TEST_F(MenuPanelTest, MenusHoldTheirItems) {
 TEST_F(MenuPanelTest, ConsoleOpensOneWindow) {
     Choose("Windows", "Console...");
     ASSERT_TRUE(PumpUntil([] { return consoleWindow != nullptr; }));
-    ConsoleWindow* first = consoleWindow;
+    ConsoleWindow* first = static_cast<ConsoleWindow*>(consoleWindow);
     ASSERT_TRUE(WaitViewable(first->drawingArea));
     // Out of the way of the menu bar (there is no window manager to place it).
     XMoveWindow(display, XtWindow(first->GetShell()), 600, 500);
