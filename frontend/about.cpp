@@ -13,7 +13,7 @@
 #include "globals.h"
 #include "images.h"
 #include "launch.h"
-#include "startup.h"
+#include "version.h"
 
 MWindow* aboutWindow = nullptr;
 
@@ -46,7 +46,7 @@ AboutWindow::AboutWindow(MWindow** ownerRef) : MWindow(ownerRef, "About Ostrel",
     Widget openUrl = CreateAtPositions("Open URL...", xmPushButtonWidgetClass, form, 5, 47, 90, 100);
     XtAddCallback(openUrl, XmNactivateCallback, OpenUrlCallback, this);
     Widget close = CreateAtPositions("Close", xmPushButtonWidgetClass, form, 53, 95, 90, 100);
-    XtAddCallback(close, XmNactivateCallback, CloseCallback, this);
+    XtAddCallback(close, XmNactivateCallback, CloseCallback, static_cast<MWindow*>(this));
 
     XtManageChild(form);
     XtManageChild(mainWindow);
@@ -57,10 +57,6 @@ void AboutWindow::OpenUrlCallback(Widget, XtPointer, XtPointer) {
     OpenUrl(ostrelWebPage);
 }
 
-void AboutWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    static_cast<AboutWindow*>(client)->Close();
-}
-
 void ShowAbout() {
-    if (aboutWindow == nullptr) aboutWindow = new AboutWindow(&aboutWindow);
+    OpenOnce<AboutWindow>(aboutWindow);
 }

@@ -13,7 +13,6 @@ public:
     ~AboutWindow() override {}
 
     static void OpenUrlCallback(Widget w, XtPointer client, XtPointer call);
-    static void CloseCallback(Widget w, XtPointer client, XtPointer call);
 
     Widget mainWindow;  // the XmMainWindow "main_w"
 };

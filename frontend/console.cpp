@@ -11,11 +11,10 @@
 
 #include <cstdint>
 
-#include "control_message.h"
-#include "engine_link.h"
 #include "form_layout.h"
 #include "globals.h"
 #include "help.h"
+#include "help_topics.h"
 #include "images.h"
 
 MyList<ConsoleWindowLine> consoleLines;
@@ -23,16 +22,14 @@ int consoleDebugLevel = 0;
 const int consoleLineLimit = CONSOLE_LINE_LIMIT;
 int consoleWidth = 1;
 int consoleTextX = 0;
-ConsoleWindow* consoleWindow = nullptr;
+MWindow* consoleWindow = nullptr;
+void (*consoleLevelHook)(int level) = nullptr;
 
 namespace {
 
 // X coordinates are 16-bit signed: a window larger than this cannot be drawn
 // into, and a Dimension resource would wrap around.
 const int maxAreaExtent = 32767;
-
-// The help topic of the console window.
-const int consoleHelpId = 202;
 
 struct ConsoleLinesLifetime {
     ConsoleLinesLifetime() { ConsoleLinesInit(); }
@@ -86,7 +83,7 @@ void ConsoleLinesFini() {
 void ConsolePrint(int source, int level, const char* text) {
     if (!ConsoleKeepsLevel(level, consoleDebugLevel)) return;
     if (consoleWindow != nullptr) {
-        consoleWindow->AddLine(source, level, MyString(text));
+        static_cast<ConsoleWindow*>(consoleWindow)->AddLine(source, level, MyString(text));
         return;
     }
     bool widthChanged;
@@ -137,7 +134,7 @@ ConsoleWindow::ConsoleWindow(MWindow** ownerRef)
     XtManageChild(optionMenu);
     XtAddCallback(clear, XmNactivateCallback, ClearCallback, this);
     XtAddCallback(help, XmNactivateCallback, HelpCallback, this);
-    XtAddCallback(close, XmNactivateCallback, CloseCallback, this);
+    XtAddCallback(close, XmNactivateCallback, CloseCallback, static_cast<MWindow*>(this));
 
     Widget scrolled = XtVaCreateWidget("scrolled_window", xmScrolledWindowWidgetClass, form, XmNscrollingPolicy,
                                        XmAUTOMATIC, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, row,
@@ -217,15 +214,11 @@ void ConsoleWindow::ClearCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void ConsoleWindow::HelpCallback(Widget, XtPointer, XtPointer) {
-    ShowHelp(topLevel, consoleHelpId);
-}
-
-void ConsoleWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    ((ConsoleWindow*)client)->Close();
+    ShowHelp(topLevel, HELP_CONSOLE);
 }
 
 void ConsoleWindow::DebugLevelCallback(Widget, XtPointer client, XtPointer) {
     int level = (int)(intptr_t)client;
     consoleDebugLevel = level;
-    SendToEngine(CV_MSG_SET_DEBUG_LEVEL, level);
+    consoleLevelHook(level);
 }

@@ -25,7 +25,6 @@ public:
     static void ExposeCallback(Widget w, XtPointer client, XtPointer call);
     static void ClearCallback(Widget w, XtPointer client, XtPointer call);
     static void HelpCallback(Widget w, XtPointer client, XtPointer call);
-    static void CloseCallback(Widget w, XtPointer client, XtPointer call);
     // Option-menu button activation; the client data is the button's index.
     static void DebugLevelCallback(Widget w, XtPointer client, XtPointer call);
 
@@ -42,7 +41,11 @@ extern int consoleDebugLevel;                    // 0 to 9; lines above it are d
 extern const int consoleLineLimit;               // 100: an append reaching it drops the oldest
 extern int consoleWidth;                         // widest stored line in pixels; 1 when none
 extern int consoleTextX;                         // x of the text column (right of the prefix)
-extern ConsoleWindow* consoleWindow;             // the open window or NULL
+extern MWindow* consoleWindow;                   // the open ConsoleWindow or NULL
+
+// Takes the level chosen in the "Debug Level:" menu, after the console has;
+// the application sets it to pass the level on to the engine.
+extern void (*consoleLevelHook)(int level);
 
 // Stores a line when `level` is not above consoleDebugLevel; `text` may be
 // NULL (an empty line). Needs the window only when one is open.

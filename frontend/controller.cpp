@@ -18,7 +18,7 @@
 #include "player_flow.h"
 #include "playlist_panel.h"
 #include "preferences.h"
-#include "startup.h"
+#include "shutdown.h"
 #include "track_panel.h"
 
 ControlChannel* engineChannel;

@@ -17,7 +17,8 @@
 
 #include "form_layout.h"
 #include "globals.h"
-#include "help.h"
+
+void (*dialogHelpHook)(Widget parent, int helpId) = nullptr;
 
 namespace {
 
@@ -213,7 +214,7 @@ void FileDialog::CancelCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void FileDialog::HelpCallback(Widget w, XtPointer helpId, XtPointer) {
-    ShowHelp(w, HelpIdOf(helpId));
+    dialogHelpHook(w, HelpIdOf(helpId));
 }
 
 // ------------------------------------------------------- directory dialog
@@ -244,7 +245,7 @@ void DirDialog::CancelCallback(Widget, XtPointer client, XtPointer) {
 }
 
 void DirDialog::HelpCallback(Widget w, XtPointer helpId, XtPointer) {
-    ShowHelp(w, HelpIdOf(helpId));
+    dialogHelpHook(w, HelpIdOf(helpId));
 }
 
 // ---------------------------------------------------------- message box
@@ -293,7 +294,7 @@ void MessageDialog::CancelCallback(Widget, XtPointer client, XtPointer) {
 
 void MessageDialog::HelpCallback(Widget, XtPointer client, XtPointer) {
     auto* d = static_cast<MessageDialog*>(client);
-    ShowHelp(XtParent(d->dialog), d->helpId);
+    dialogHelpHook(XtParent(d->dialog), d->helpId);
 }
 
 void MessageDialog::WindowCloseCallback(Widget, XtPointer client, XtPointer) {

@@ -5,6 +5,11 @@
 
 #include <X11/Intrinsic.h>
 
+// Opens the help entry `helpId` (never 0) over `parent`: the Help buttons of
+// the dialogs below go through it. The application sets it before it makes a
+// dialog with a help id.
+extern void (*dialogHelpHook)(Widget parent, int helpId);
+
 class PromptDialog {
 public:
     typedef void (*OkFn)(char* text, void* client);

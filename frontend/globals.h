@@ -39,7 +39,7 @@ extern MyString pendingInputName; // opened on READY when not empty (defined in 
 extern int currentOptions;        // copy of the OPTIONS preference
 extern bool debugMessages;        // "-debug": every received message goes to the console
 
-// panel_stack.cpp
+// main_window.cpp
 extern Widget playerMainWindow;
 extern Widget mainForm;
 extern PanelStack* panelStack;

@@ -12,15 +12,8 @@
 class TreeItem;
 class TreeView;
 
-// Help ids that dialogs and menus pass to ShowHelp; 0 chooses no entry.
-enum {
-    HELP_NONE = 0,
-    HELP_MENU = 100,
-    HELP_ADD_FILE = 200,
-    HELP_OPEN_FILE = 201,
-    HELP_CONSOLE = 202,
-    HELP_PREFERENCES = 203,
-};
+// The id of entries that no one addresses; ShowHelp with it selects nothing.
+enum { HELP_NONE = 0 };
 
 // Titles and texts are constant strings of the program: the records point at
 // them, they do not copy them.
@@ -65,7 +58,6 @@ public:
 
     // The tree's selection callback: shows the new row's text.
     static void SelectCallback(TreeView* view, TreeItem* newItem, void* window, TreeItem* oldItem);
-    static void CloseCallback(Widget w, XtPointer client, XtPointer call);
 
     TreeView* tree;
     Widget mainWindow;  // "main_w"
@@ -75,8 +67,6 @@ public:
 // The open help window, or NULL.
 extern MWindow* helpWindow;
 
-// Sets the extra button, then registers the help tree. Called once at start-up.
-void RegisterHelpTopics();
 // Appends a topic with no subtopics.
 void AddHelpTopic(const char* title, const char* text, int id);
 // Appends a subtopic to the last topic; before any topic it does nothing.
@@ -86,9 +76,6 @@ void SetHelpButton(const char* label, XtCallbackProc callback, XtPointer client)
 // Opens the help window on `parent` when none is open (an open one is neither
 // recreated nor raised); then, for a non-zero id, selects that entry.
 void ShowHelp(Widget parent, int helpId);
-
-// The extra button's callback: the player's web page in a browser.
-void HelpOpenWebPage(Widget w, XtPointer client, XtPointer call);
 
 // The frame shared by the help and preferences windows: in `shell` an
 // unmanaged XmMainWindow "main_w" of 500 x 400 holding the unmanaged XmForm

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "controller.h"
 #include "dialogs.h"
 #include "globals.h"
 #include "launch_text.h"
@@ -75,12 +74,11 @@ int ReadExecError(int fd) {
 }  // namespace
 
 void OpenUrl(const char* url) {
-    int options = preferences != nullptr ? preferences->GetOptions() : DEFAULT_OPTIONS;
-    if (!(options & OPTION_NO_NETSCAPE) && display != nullptr) {
+    if (!(preferences->GetOptions() & OPTION_NO_NETSCAPE)) {
         std::string command = NetscapeOpenUrlCommand(url);
         if (NetscapeRemoteCommand(display, command.c_str(), 1) == nullptr) return;
     }
-    MyString format = preferences != nullptr ? preferences->GetString("BROWSER", DEFAULT_BROWSER) : DEFAULT_BROWSER;
+    MyString format = preferences->GetString("BROWSER", DEFAULT_BROWSER);
     std::string line = FormatBrowserCommand(format.Text(), url);
     printf("trying to exec <%s>.\n", line.c_str());
     fflush(stdout);
@@ -88,8 +86,7 @@ void OpenUrl(const char* url) {
 }
 
 void StartDatabaseEditor(Widget, XtPointer, XtPointer) {
-    MyString command = preferences != nullptr ? preferences->GetString("DATABASE_EDITOR", DEFAULT_DATABASE_EDITOR)
-                                              : DEFAULT_DATABASE_EDITOR;
+    MyString command = preferences->GetString("DATABASE_EDITOR", DEFAULT_DATABASE_EDITOR);
     RunCommand(command.Text());
 }
 

@@ -9,7 +9,6 @@
 
 #include "drop_site.h"
 #include "globals.h"
-#include "playlist_panel.h"
 
 LedImageSizes LedBuiltinSizes() {
     return {bigDigitsSize, bigColonSize, mediumDigitsSize, mediumColonSize, smallDigitsSize, kbpsLabelSize,
@@ -76,7 +75,7 @@ LedPanel::~LedPanel() {}
 void LedPanel::Create(Widget parent) {
     const Dimension height = static_cast<Dimension>(lineHeight + 44);
     drawingArea = XtVaCreateManagedWidget("drawing_area", xmDrawingAreaWidgetClass, parent, XmNwidth, 350,
-                                          XmNheight, height, nullptr);
+                                          XmNheight, height, XmNuserData, this, nullptr);
     XtAddCallback(drawingArea, XmNexposeCallback, ExposeResizeCallback, this);
     XtAddCallback(drawingArea, XmNresizeCallback, ExposeResizeCallback, this);
     RegisterDropSite(drawingArea, DropProc);
@@ -221,7 +220,7 @@ void LedPanel::SetTitle(MyString newTitle) {
     // The shell takes its title before it is realized too (the first
     // command-line input is named then), and shows it once it is.
     MyString shellTitle = title.IsEmpty() ? MyString("Ostrel") : MyString("Ostrel - ") + title;
-    if (topLevel != nullptr) XtVaSetValues(topLevel, XmNtitle, shellTitle.Text(), nullptr);
+    XtVaSetValues(topLevel, XmNtitle, shellTitle.Text(), nullptr);
     Window window = DrawingWindow();
     if (window == None) return;
     XSetForeground(display, sharedGC, BlackPixelOfScreen(screen));
@@ -248,10 +247,11 @@ void LedPanel::DropProc(Widget w, XtPointer, XtPointer call) {
     HandleDrop(call, userData, TransferProc);
 }
 
-void LedPanel::TransferProc(Widget w, XtPointer, Atom*, Atom* type, XtPointer value, unsigned long* length, int*) {
+void LedPanel::TransferProc(Widget w, XtPointer closure, Atom*, Atom* type, XtPointer value, unsigned long* length,
+                            int*) {
     const int target = DropTargetIndex(XtDisplayOfObject(w), *type);
     if (target == DROP_CATEGORY || target == DROP_ALBUM) {
-        AddDroppedText(&playlistPanel->playlist, target, value, *length, true);
+        static_cast<LedPanel*>(closure)->dropped(target, value, *length);
     } else if (target == DROP_TITLE) {
         const int shown = *length > INT_MAX ? INT_MAX : static_cast<int>(*length);
         printf("I received %d bytes:\n%.*s\n", shown, shown, value != nullptr ? static_cast<char*>(value) : "");

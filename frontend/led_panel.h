@@ -1,11 +1,13 @@
 // The "Infos" panel: an LED-style strip with elapsed and total time, kHz,
 // kbps, STEREO/MONO, a state icon and the title. It draws straight into its
 // window from the setters and keeps the values shown per digit, so a setter
-// copies only the images that change. Also a drop site that replaces the
-// playlist with a dropped category or album.
+// copies only the images that change. Also a drop site for categories and
+// albums, which the main window sends to the playlist.
 #pragma once
 
 #include <Xm/Xm.h>
+
+#include <functional>
 
 #include "images.h"
 #include "mystring.h"
@@ -66,8 +68,14 @@ public:
 
     static void ExposeResizeCallback(Widget w, XtPointer client, XtPointer call);
     static void DropProc(Widget w, XtPointer client, XtPointer call);
+    // Passes a dropped category or album to `dropped`; `closure` is the panel.
     static void TransferProc(Widget w, XtPointer closure, Atom* selection, Atom* type, XtPointer value,
                              unsigned long* length, int* format);
+
+    // Takes a dropped category or album: its drop target (DROP_CATEGORY or
+    // DROP_ALBUM) and the text, which stays the transfer's. The main window
+    // sets it to replace the playlist with what the text adds.
+    std::function<void(int target, XtPointer value, unsigned long length)> dropped;
 
     int width;
     int minimumWidth;

@@ -11,18 +11,14 @@
 #include "dialogs.h"
 #include "globals.h"
 #include "help.h"
+#include "help_topics.h"
 #include "launch.h"
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "preferences_window.h"
-#include "startup.h"
+#include "shutdown.h"
 
 namespace {
-
-// Help topics of the menu panel and of two of its dialogs.
-const int menuHelpId = 100;
-const int addFileHelpId = 200;
-const int openFileHelpId = 201;
 
 // One item of a pulldown; a NULL name is a separator.
 struct MenuItem {
@@ -105,9 +101,9 @@ struct FileDialogKind {
     FileDialog::OkFn okFn;
 };
 
-const FileDialogKind openFileKind = {"Choose a file", "Open", "Cancel", "*.mp*", openFileHelpId, false,
+const FileDialogKind openFileKind = {"Choose a file", "Open", "Cancel", "*.mp*", HELP_OPEN_FILE, false,
                                      MenuPanel::OpenFileOk};
-const FileDialogKind addFileKind = {"Add a file to the PlayList", "Append", "Close", "*.mp*", addFileHelpId, true,
+const FileDialogKind addFileKind = {"Add a file to the PlayList", "Append", "Close", "*.mp*", HELP_ADD_FILE, true,
                                     MenuPanel::AddFileOk};
 const FileDialogKind openPlayListKind = {"Choose a file", "Open", "Cancel", "*.pls", 0, false,
                                          MenuPanel::OpenPlayListOk};
@@ -216,8 +212,7 @@ void MenuPanel::PreferencesCallback(Widget, XtPointer, XtPointer) {
 }
 
 void MenuPanel::ConsoleCallback(Widget, XtPointer, XtPointer) {
-    // ConsoleWindow's only base is MWindow, so the slot may be cleared as an MWindow*.
-    if (consoleWindow == nullptr) consoleWindow = new ConsoleWindow(reinterpret_cast<MWindow**>(&consoleWindow));
+    OpenOnce<ConsoleWindow>(consoleWindow);
 }
 
 void MenuPanel::SaveOptionsCallback(Widget, XtPointer, XtPointer) {
@@ -230,7 +225,7 @@ void MenuPanel::HelpBrowserCallback(Widget, XtPointer, XtPointer) {
 }
 
 void MenuPanel::MenuHelpCallback(Widget, XtPointer, XtPointer) {
-    ShowHelp(topLevel, menuHelpId);
+    ShowHelp(topLevel, HELP_MENU);
 }
 
 void MenuPanel::AboutCallback(Widget, XtPointer, XtPointer) {

@@ -1,41 +1,14 @@
-// The main window and its stack of six panels.
+// The stack of six panels.
 #include "panel_stack.h"
 
 #include <Xm/Form.h>
 #include <Xm/Frame.h>
-#include <Xm/MainW.h>
-#include <Xm/PushBG.h>
-#include <Xm/RowColumn.h>
-#include <Xm/SeparatoG.h>
 #include <Xm/ToggleBG.h>
 
-#include "driver_panel.h"
 #include "form_layout.h"
 #include "globals.h"
-#include "led_panel.h"
-#include "menu_panel.h"
-#include "playlist_panel.h"
-#include "radio.h"
-#include "stack_plan.h"
-#include "startup.h"
-#include "track_panel.h"
-
-Widget playerMainWindow;
-Widget mainForm;
-PanelStack* panelStack;
-MenuPanel* menuPanel;
-DriverPanel* driverPanel;
-PlaylistPanel* playlistPanel;
-RadioPanel* radioPanel;
-LedPanel* ledPanel;
-TrackPanel* trackPanel;
 
 namespace {
-
-template <class F>
-void ForEachPanel(MyList<PanelInfo>& panels, F f) {
-    for (MyListLink* l = panels.first; l; l = l->next) f(MyList<PanelInfo>::Item(l));
-}
 
 void SetTogglesSensitive(PanelInfo* info, Boolean sensitive) {
     for (MyListLink* l = info->toggles.first; l; l = l->next) XtSetSensitive(*MyList<Widget>::Item(l), sensitive);
@@ -179,54 +152,4 @@ void PanelToggleCallback(Widget toggle, XtPointer client, XtPointer) {
     Boolean set = False;
     XtVaGetValues(toggle, XmNset, &set, nullptr);
     info->owner->ShowPanel(info, set ? 1 : 0);
-}
-
-void CreatePanelPopup(Widget frame, Widget inner) {
-    Widget popup = XmCreatePopupMenu(frame, (char*)"popup", nullptr, 0);
-    ForEachPanel(panelStack->panels, [&](PanelInfo* p) { AddPanelToggle(p, popup); });
-    XtVaCreateManagedWidget("separator", xmSeparatorGadgetClass, popup, nullptr);
-    Widget about = XtVaCreateManagedWidget("About...", xmPushButtonGadgetClass, popup, nullptr);
-    XtAddCallback(about, XmNactivateCallback, MenuPanel::AboutCallback, nullptr);
-    Widget exitItem = XtVaCreateManagedWidget("Exit", xmPushButtonGadgetClass, popup, nullptr);
-    XtAddCallback(exitItem, XmNactivateCallback, QuitCallback, nullptr);
-    XtAddEventHandler(frame, ButtonPressMask, False, PopupMenuHandler, popup);
-    if (inner) XtAddEventHandler(inner, ButtonPressMask, False, PopupMenuHandler, popup);
-}
-
-void PopupMenuHandler(Widget, XtPointer client, XEvent* event, Boolean*) {
-    if (event->xbutton.button != Button3) return;
-    Widget popup = static_cast<Widget>(client);
-    XmMenuPosition(popup, &event->xbutton);
-    XtManageChild(popup);
-}
-
-void CreateMainWindow() {
-    playerMainWindow = XtVaCreateWidget("main_w", xmMainWindowWidgetClass, topLevel, nullptr);
-    mainForm = XtVaCreateWidget("form", xmFormWidgetClass, playerMainWindow, nullptr);
-    panelStack = new PanelStack(topLevel);
-
-    menuPanel = new MenuPanel();
-    driverPanel = new DriverPanel();
-    playlistPanel = new PlaylistPanel();
-    radioPanel = new RadioPanel();
-    ledPanel = new LedPanel();
-    trackPanel = new TrackPanel();
-    panelStack->AddPanel(mainForm, "Menu", menuPanel);
-    Widget driverFrame = panelStack->AddPanel(mainForm, "Audio control", driverPanel);
-    Widget playlistFrame = panelStack->AddPanel(mainForm, "Playlist", playlistPanel);
-    Widget radioFrame = panelStack->AddPanel(mainForm, "Radio", radioPanel);
-    Widget ledFrame = panelStack->AddPanel(mainForm, "Infos", ledPanel);
-    Widget trackFrame = panelStack->AddPanel(mainForm, "Track", trackPanel);
-    panelStack->SetStretchPanel(playlistFrame);
-
-    ForEachPanel(panelStack->panels, [](PanelInfo* p) { AddPanelToggle(p, menuPanel->panelsMenu); });
-
-    CreatePanelPopup(driverFrame, driverPanel->form);
-    CreatePanelPopup(playlistFrame, playlistPanel->GetTreeWidget());
-    CreatePanelPopup(radioFrame, radioPanel->infoLabel);
-    CreatePanelPopup(ledFrame, ledPanel->drawingArea);
-    CreatePanelPopup(trackFrame, trackPanel->slider);
-
-    XtAddEventHandler(topLevel, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
-    XtManageChild(mainForm);
 }

@@ -36,6 +36,12 @@ struct PanelInfo {
     PanelInfo* exclusive;     // a panel to hide when this one is shown (never set)
 };
 
+// Calls `f` with each panel's record, in stack order.
+template <class F>
+void ForEachPanel(MyList<PanelInfo>& panels, F f) {
+    for (MyListLink* l = panels.first; l; l = l->next) f(MyList<PanelInfo>::Item(l));
+}
+
 class PanelStack {
 public:
     explicit PanelStack(Widget shell);
@@ -56,11 +62,5 @@ public:
     MyList<PanelInfo> panels;
 };
 
-// Builds the main window with its six panels (not managed, not realised).
-void CreateMainWindow();
 void AddPanelToggle(PanelInfo* info, Widget menu);
 void PanelToggleCallback(Widget toggle, XtPointer info, XtPointer callData);
-// The popup of one panel: toggles, "About...", "Exit"; opened by button 3 over
-// the frame and over `inner`.
-void CreatePanelPopup(Widget frame, Widget inner);
-void PopupMenuHandler(Widget w, XtPointer popup, XEvent* event, Boolean* continueDispatch);

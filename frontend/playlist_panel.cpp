@@ -18,7 +18,6 @@
 #include "images.h"
 #include "launch.h"
 #include "led_panel.h"
-#include "menu_panel.h"
 #include "preference_values.h"
 
 namespace {
@@ -95,7 +94,7 @@ void PlaylistPanel::Create(Widget parent) {
         MakeToggle(buttonForm, "Loop", LoopCallback, this),
         MakeToggle(buttonForm, "Random", RandomCallback, this),
         CreatePushButton(" Database ", buttonForm, StartDatabaseEditor, nullptr),
-        CreatePushButton(" Add ", buttonForm, AddCallback, nullptr),
+        CreatePushButton(" Add ", buttonForm, AddCallback, this),
         CreatePushButton(" Del ", buttonForm, DelCallback, this),
         CreatePushButton(" Clear ", buttonForm, ClearCallback, this),
     };
@@ -155,8 +154,8 @@ void PlaylistPanel::Prev() { playlist.Previous(); }
 
 char PlaylistPanel::Save() {
     if (fileName == "") {
-        // The file dialog comes back through SaveAs.
-        if (menuPanel != nullptr) menuPanel->SaveAs();
+        // The answer comes back through SaveAs.
+        askNameToSaveUnder();
         return 0;
     }
     return SaveTo(fileName.Text());
@@ -259,7 +258,7 @@ void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
         tree->Update();
         title = info->name;
     }
-    if (ledPanel != nullptr) ledPanel->SetTitle(title);
+    ledPanel->SetTitle(title);
 }
 
 void PlaylistPanel::RefuseLongLocation(const MyString& location) {
@@ -291,8 +290,8 @@ void PlaylistPanel::RandomCallback(Widget w, XtPointer client, XtPointer) {
     static_cast<PlaylistPanel*>(client)->playlist.SetRandom(XmToggleButtonGetState(w) ? 1 : 0);
 }
 
-void PlaylistPanel::AddCallback(Widget, XtPointer, XtPointer) {
-    if (menuPanel != nullptr) menuPanel->AddFile();
+void PlaylistPanel::AddCallback(Widget, XtPointer client, XtPointer) {
+    static_cast<PlaylistPanel*>(client)->askFileToAdd();
 }
 
 void PlaylistPanel::DelCallback(Widget, XtPointer client, XtPointer) {

@@ -35,8 +35,8 @@ public:
     char Load(const char* path);
     void Next();
     void Prev();
-    // Saves to `fileName`; without one, asks for a name through the menu's
-    // "Save As..." dialog (which comes back through SaveAs) and returns 0.
+    // Saves to `fileName`; without one, asks for a name through
+    // askNameToSaveUnder (the answer comes back through SaveAs) and returns 0.
     char Save();
     // Saves to `path`, which becomes `fileName` when the save succeeds.
     char SaveAs(const char* path);
@@ -60,6 +60,12 @@ public:
     // Appends a dropped category, album or title; `closure` is the panel.
     static void TransferProc(Widget w, XtPointer closure, Atom* selection, Atom* type, XtPointer value,
                              unsigned long* length, int* format);
+
+    // What the panel asks of the window around it; the main window sets both
+    // to its file dialogs. The Add button asks for a file to add (it comes
+    // back through Add), Save without a file name for a name to save under.
+    std::function<void()> askFileToAdd;
+    std::function<void()> askNameToSaveUnder;
 
     TreeView* tree;
     TreeIcon icons[2];  // 0 the current element, 1 a played one

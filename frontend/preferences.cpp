@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "controller.h"
 #include "cvml.h"
 #include "dialogs.h"
 #include "file_replace.h"

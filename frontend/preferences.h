@@ -12,6 +12,18 @@
 
 class CvmlObject;
 
+// OPTIONS bits used by the front end.
+enum {
+    OPTION_SAVE_ON_EXIT = 0x01,
+    OPTION_SAVE_VOLUME = 0x02,
+    OPTION_SAVE_OUTPUT = 0x04,
+    OPTION_CLOSE_ON_PAUSE = 0x08,
+    OPTION_CLOSE_ON_STOP = 0x10,
+    OPTION_AUTO_PLAY = 0x20,
+    OPTION_NO_NETSCAPE = 0x40,
+};
+const int DEFAULT_OPTIONS = 0x31;
+
 class Preferences {
 public:
     // A yes/no question to the user (title, text): true for yes.

@@ -16,6 +16,7 @@
 #include "form_layout.h"
 #include "globals.h"
 #include "help.h"
+#include "help_topics.h"
 #include "preference_values.h"
 #include "preferences.h"
 #include "tree_view.h"
@@ -55,7 +56,7 @@ int PreferencesOptionsFromToggles(bool saveOnExit, bool autoPlay, bool saveVolum
 }
 
 void ShowPreferences() {
-    if (preferencesWindow == nullptr) preferencesWindow = new PreferencesWindow(&preferencesWindow);
+    OpenOnce<PreferencesWindow>(preferencesWindow);
 }
 
 PreferencesWindow::PreferencesWindow(MWindow** ownerRef) : MWindow(ownerRef, " Preferences for Ostrel", topLevel) {
@@ -63,7 +64,7 @@ PreferencesWindow::PreferencesWindow(MWindow** ownerRef) : MWindow(ownerRef, " P
     mainWindow = layout.mainWindow;
     categoryTree = layout.tree;
     CreateRowButton("Ok", layout.buttonForm, 10, 30, OkCallback, this, 'O');
-    CreateRowButton("Cancel", layout.buttonForm, 40, 60, CancelCallback, this, 'C');
+    CreateRowButton("Cancel", layout.buttonForm, 40, 60, CloseCallback, static_cast<MWindow*>(this), 'C');
     CreateRowButton("Help", layout.buttonForm, 70, 90, HelpCallback, this, 'H');
     XtManageChild(layout.buttonForm);
 
@@ -200,10 +201,6 @@ bool PreferencesWindow::Apply() {
 void PreferencesWindow::OkCallback(Widget, XtPointer client, XtPointer) {
     PreferencesWindow* window = static_cast<PreferencesWindow*>(client);
     if (window->Apply()) window->Close();
-}
-
-void PreferencesWindow::CancelCallback(Widget, XtPointer client, XtPointer) {
-    static_cast<PreferencesWindow*>(client)->Close();
 }
 
 void PreferencesWindow::HelpCallback(Widget, XtPointer, XtPointer) {

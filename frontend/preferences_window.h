@@ -36,7 +36,6 @@ public:
     static void CategoryCallback(TreeView* view, TreeItem* newItem, void* window, TreeItem* oldItem);
     // Applies and closes; a refused value leaves the window open.
     static void OkCallback(Widget w, XtPointer client, XtPointer call);
-    static void CancelCallback(Widget w, XtPointer client, XtPointer call);
     static void HelpCallback(Widget w, XtPointer client, XtPointer call);
 
     Widget mainWindow;  // "main_w"

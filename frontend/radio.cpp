@@ -103,7 +103,7 @@ void RadioPanel::TuneTo(int port) {
     MyString name = GetRadioName(port);
     SetInfo(name.IsEmpty() ? MyString(noInformation) : name);
     MyString title = GetRadioTitle(port);
-    if (ledPanel != nullptr) ledPanel->SetTitle(title.IsEmpty() ? MyString(noInformation) : title);
+    ledPanel->SetTitle(title.IsEmpty() ? MyString(noInformation) : title);
     std::string location = RadioStreamLocation(port);
     SendToEngine(CV_MSG_COMMAND_INPUT_OPEN, location.c_str());
     SendToEngine(CV_MSG_COMMAND_PLAY);
@@ -126,7 +126,7 @@ RadioWindow::RadioWindow(MWindow** owner) : MWindow(owner, "Radio_Window Ostrel"
     Widget buttons = XtVaCreateManagedWidget("form", xmFormWidgetClass, form, XmNfractionBase, 100,
                                              XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
                                              XmNbottomAttachment, XmATTACH_FORM, nullptr);
-    AttachAtPositions(CreatePushButton("Close", buttons, CloseCallback, this), 53, 95, 5, 95);
+    AttachAtPositions(CreatePushButton("Close", buttons, CloseCallback, static_cast<MWindow*>(this)), 53, 95, 5, 95);
     AttachAtPositions(CreatePushButton("Tune", buttons, TuneCallback, this), 5, 47, 5, 95);
 
     Widget label = XtVaCreateManagedWidget("Radio list:", xmLabelWidgetClass, form, XmNleftAttachment,
@@ -177,13 +177,9 @@ void RadioWindow::TuneCallback(Widget, XtPointer client, XtPointer) {
     if (!XmListGetSelectedPos(window->list, &positions, &count)) return;
     const RadioInformations* info = count == 1 ? RadioListAt(positions[0] - 1) : nullptr;
     XtFree(reinterpret_cast<char*>(positions));
-    if (info != nullptr && radioPanel != nullptr) radioPanel->Tune(info->port);
-}
-
-void RadioWindow::CloseCallback(Widget, XtPointer client, XtPointer) {
-    static_cast<RadioWindow*>(client)->Close();
+    if (info != nullptr) radioPanel->Tune(info->port);
 }
 
 void ShowRadioWindow() {
-    if (radioWindow == nullptr) radioWindow = new RadioWindow(&radioWindow);
+    OpenOnce<RadioWindow>(radioWindow);
 }

@@ -47,7 +47,6 @@ public:
 
     // "Tune" and a double click in the list: tunes to the selected radio.
     static void TuneCallback(Widget w, XtPointer client, XtPointer call);
-    static void CloseCallback(Widget w, XtPointer client, XtPointer call);
 
     Widget mainWindow;  // "main_w"
     Widget list;        // the scrolled list "list_edit"

@@ -21,7 +21,7 @@
 #include "remote_commands.h"
 #include "repeated_box.h"
 #include "socket.h"
-#include "startup.h"
+#include "shutdown.h"
 #include "track_panel.h"
 
 namespace {
@@ -90,18 +90,18 @@ RepeatedMessageBox databaseRejectedBox(remoteCountFormat);
 
 // The running player's bindings of the remote commands.
 const RemoteCommandActions playerActions = {
-    [](void*) { if (trackPanel != nullptr) trackPanel->PlayPause(); },
-    [](void*) { if (trackPanel != nullptr) trackPanel->Stop(); },
-    [](void*) { if (trackPanel != nullptr) trackPanel->SeekToStart(); },
-    [](void*) { if (playlistPanel != nullptr) playlistPanel->Prev(); },
-    [](void*) { if (playlistPanel != nullptr) playlistPanel->Next(); },
+    [](void*) { trackPanel->PlayPause(); },
+    [](void*) { trackPanel->Stop(); },
+    [](void*) { trackPanel->SeekToStart(); },
+    [](void*) { playlistPanel->Prev(); },
+    [](void*) { playlistPanel->Next(); },
     [](void*) { ShowAbout(); },
     [](void*) { ShowHelp(topLevel, 0); },
     [](void*) { debugMessages = true; },
-    [](void*) { if (playlistPanel != nullptr) playlistPanel->Clear(); },
-    [](void*, char* location) { if (playlistPanel != nullptr) playlistPanel->Add(location); },
+    [](void*) { playlistPanel->Clear(); },
+    [](void*, char* location) { playlistPanel->Add(location); },
     [](void*, char* const* locations, int count) {
-        return playlistPanel != nullptr && playlistPanel->Replace(locations, count);
+        return playlistPanel->Replace(locations, count) != 0;
     },
     [](void*, int offset, int range) {
         SendToEngine(CV_MSG_COMMAND_SEEK, offset, range);
@@ -264,7 +264,7 @@ void RemotePropertyCallback(Widget w, XtPointer, XEvent* event, Boolean*) {
             return;
         }
         // A text that adds nothing leaves the playlist as it was.
-        if (playlistPanel == nullptr || !playlistPanel->playlist.Append([&](PlayList& list) {
+        if (!playlistPanel->playlist.Append([&](PlayList& list) {
                 list.AddDatabaseItem(bytes.data(), static_cast<unsigned>(bytes.size()));
             }))
             databaseRejectedBox.Show("Error in ostreldb value.");

@@ -1,4 +1,4 @@
-// Start-up, command line and shutdown.
+// Start-up and command line.
 #include "startup.h"
 
 #include <Xm/Xm.h>
@@ -9,16 +9,17 @@
 
 #include "control.drv/control_pipe.h"
 #include "controller.h"
-#include "driver_panel.h"
 #include "engine_link.h"
 #include "globals.h"
-#include "help.h"
+#include "help_topics.h"
 #include "images.h"
+#include "main_window.h"
 #include "playlist_panel.h"
 #include "preferences.h"
 #include "radio.h"
 #include "remote_commands.h"
 #include "remote_control.h"
+#include "version.h"
 
 XtAppContext appContext;
 Widget topLevel;
@@ -31,7 +32,6 @@ Preferences* preferences;
 MyString pendingInputName;
 
 const char* const applicationClass = "MPEG layer I,II,III player";
-const char* const versionText = "Ostrel MPEG layer I,II,III Motif Player Version 1.0b";
 
 namespace {
 
@@ -103,48 +103,6 @@ void ParseCommandLine(int argc, char** argv) {
         }
         commandLineInputs.Append(new char*(argv[i]));
     }
-}
-
-void ShellConfigureCallback(Widget shell, XtPointer, XEvent* event, Boolean*) {
-    if (event->type != ConfigureNotify) return;
-    Dimension width = 0;
-    XtVaGetValues(shell, XmNwidth, &width, nullptr);
-    XtVaSetValues(shell, XmNminWidth, width, nullptr);
-    XtRemoveEventHandler(shell, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
-    for (MyListLink* l = panelStack->panels.first; l; l = l->next) {
-        PanelInfo* p = MyList<PanelInfo>::Item(l);
-        if (p->visible) XtVaGetValues(p->frame, XmNheight, &p->height, nullptr);
-    }
-    panelStack->SetVisibleMask(preferences->GetPanels(panelStack->AllPanelsMask()));
-    SendPlayerMode();
-    RemoteControlInstall();
-}
-
-bool SavePreferencesSequence(MessageDialog::ButtonFn afterFailureBox) {
-    int options = preferences->GetOptions();
-    preferences->SetPanels(panelStack->GetVisibleMask(), panelStack->AllPanelsMask());
-    if (options & OPTION_SAVE_VOLUME) preferences->SetVolumes(driverPanel->master, driverPanel->level);
-    if (options & OPTION_SAVE_OUTPUT) preferences->SetOutput(driverPanel->ports);
-    return preferences->Save(afterFailureBox);
-}
-
-void Quit() {
-    // A failed save leaves its box up; the program ends when the user has read it.
-    if ((preferences->GetOptions() & OPTION_SAVE_ON_EXIT) && !SavePreferencesSequence(FinishQuit)) return;
-    FinishQuit(nullptr, nullptr);
-}
-
-void FinishQuit(void*, MessageDialog*) {
-    SendToEngine(CV_MSG_COMMAND_EXIT);
-    exit(0);
-}
-
-void QuitCallback(Widget, XtPointer, XtPointer) {
-    Quit();
-}
-
-void ExitOnEngineDeath(void*, MessageDialog*) {
-    exit(1);
 }
 
 int OstrelMain(int argc, char** argv) {

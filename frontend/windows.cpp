@@ -29,3 +29,7 @@ void MWindow::SetTitle(const char* title) {
 void MWindow::DestroyCallback(Widget, XtPointer client, XtPointer) {
     delete static_cast<MWindow*>(client);
 }
+
+void MWindow::CloseCallback(Widget, XtPointer window, XtPointer) {
+    static_cast<MWindow*>(window)->Close();
+}

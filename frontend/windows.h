@@ -20,8 +20,19 @@ public:
     Widget GetShell() const { return shell; }
 
     static void DestroyCallback(Widget w, XtPointer client, XtPointer call);
+    // The activate callback of every Close button: closes the window, which
+    // is the client data as an MWindow*.
+    static void CloseCallback(Widget w, XtPointer window, XtPointer call);
 
 protected:
     MWindow** ownerRef;
     Widget shell;
 };
+
+// Opens a W in `slot` unless the slot holds an open window, which is neither
+// recreated nor raised. W's constructor takes the slot as its ownerRef, then
+// `args`; the slot is cleared when the window goes.
+template <class W, class... Args>
+void OpenOnce(MWindow*& slot, Args... args) {
+    if (slot == nullptr) slot = new W(&slot, args...);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "help.h"
+#include "help_topics.h"
 
 namespace {
 

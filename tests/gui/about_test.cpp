@@ -15,7 +15,7 @@
 #include "launch.h"
 #include "launch_fixtures.h"
 #include "preferences.h"
-#include "startup.h"
+#include "version.h"
 
 namespace {
 

@@ -15,7 +15,9 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "help.h"
+#include "help_topics.h"
 #include "images.h"
+#include "main_window.h"
 #include "menu_panel.h"
 #include "tree_view.h"
 
@@ -57,14 +59,17 @@ protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
         engine = std::make_unique<ScriptedEngine>();
+        ConnectWindows();
     }
+
+    static ConsoleWindow* Window() { return static_cast<ConsoleWindow*>(consoleWindow); }
 
     // Opens the window as the Windows menu does and waits until it shows.
     ConsoleWindow* Open() {
         MenuPanel::ConsoleCallback(nullptr, nullptr, nullptr);
         EXPECT_NE(consoleWindow, nullptr);
-        EXPECT_TRUE(WaitViewable(consoleWindow->drawingArea));
-        return consoleWindow;
+        EXPECT_TRUE(WaitViewable(Window()->drawingArea));
+        return Window();
     }
 
     Widget Child(const char* name) { return XtNameToWidget(consoleWindow->GetShell(), name); }
@@ -107,7 +112,7 @@ TEST_F(ConsoleTest, HundredLinesLeaveNinetyNineFromTheSecond) {
         EXPECT_EQ(texts.back(), "line 100");
         EXPECT_EQ(MyList<ConsoleWindowLine>::Item(consoleLines.first)->prefix, "0 ");
         if (windowOpen) {
-            EXPECT_EQ(WidgetHeight(consoleWindow->drawingArea), 99 * consoleWindow->lineSpacing);
+            EXPECT_EQ(WidgetHeight(Window()->drawingArea), 99 * Window()->lineSpacing);
             consoleWindow->Close();
             PumpUntil([] { return consoleWindow == nullptr; });
         }

@@ -16,6 +16,7 @@
 #include "gui_harness.h"
 #include "controller.h"
 #include "help.h"
+#include "help_topics.h"
 #include "launch.h"
 #include "launch_fixtures.h"
 #include "preferences.h"

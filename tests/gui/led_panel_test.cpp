@@ -18,6 +18,7 @@
 #include "gui_harness.h"
 #include "images.h"
 #include "led_panel.h"
+#include "main_window.h"
 #include "playlist_panel.h"
 
 namespace {
@@ -278,6 +279,7 @@ protected:
         album = dir + "/album.cvm";
         std::ofstream(album) << "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }";
         playlistPanel = &playlists;
+        ConnectPanels();
         playlists.playlist.AddUrl(before);
         Show();
     }

@@ -31,8 +31,10 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "help.h"
+#include "help_topics.h"
 #include "led_panel.h"
 #include "menu_panel.h"
+#include "main_window.h"
 #include "panel_stack.h"
 #include "playlist_panel.h"
 #include "preferences.h"
@@ -295,7 +297,7 @@ TEST_F(MenuPanelTest, MenusHoldTheirItems) {
 TEST_F(MenuPanelTest, ConsoleOpensOneWindow) {
     Choose("Windows", "Console...");
     ASSERT_TRUE(PumpUntil([] { return consoleWindow != nullptr; }));
-    ConsoleWindow* first = consoleWindow;
+    ConsoleWindow* first = static_cast<ConsoleWindow*>(consoleWindow);
     ASSERT_TRUE(WaitViewable(first->drawingArea));
     // Out of the way of the menu bar (there is no window manager to place it).
     XMoveWindow(display, XtWindow(first->GetShell()), 600, 500);

@@ -11,6 +11,7 @@
 
 #include "globals.h"
 #include "gui_harness.h"
+#include "main_window.h"
 #include "panel_stack.h"
 
 namespace {

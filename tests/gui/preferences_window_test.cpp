@@ -19,6 +19,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "help.h"
+#include "help_topics.h"
 #include "preferences.h"
 #include "preferences_window.h"
 #include "tree_view.h"

@@ -20,6 +20,7 @@
 
 #include "globals.h"
 #include "gui_harness.h"
+#include "led_panel.h"
 #include "radio.h"
 
 namespace {
@@ -42,6 +43,7 @@ protected:
         if (!GuiInit()) GTEST_SKIP() << "no X display";
         RadioListInit();
         engine = new ScriptedEngine;
+        ledPanel = new LedPanel;  // not created: it only stores the title
         Widget frame = XtVaCreateManagedWidget("driver_frame", xmFrameWidgetClass, topLevel, nullptr);
         radioPanel = new RadioPanel;
         radioPanel->Create(frame);
@@ -54,6 +56,8 @@ protected:
         if (sender >= 0) close(sender);
         delete engine;
         radioPanel = nullptr;
+        delete ledPanel;
+        ledPanel = nullptr;
     }
 
     void Send(const std::string& bytes) {

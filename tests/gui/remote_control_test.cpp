@@ -23,6 +23,7 @@
 #include "console.h"
 #include "globals.h"
 #include "gui_harness.h"
+#include "led_panel.h"
 #include "playlist_panel.h"
 #include "remote_control.h"
 #include "track_panel.h"
@@ -126,6 +127,7 @@ protected:
         if (!GuiInit()) GTEST_SKIP() << "no X display";
         engine = new ScriptedEngine;
         Widget form = XtVaCreateManagedWidget("remote_form", xmFormWidgetClass, topLevel, nullptr);
+        ledPanel = new LedPanel;  // not created: it only stores the title
         trackPanel = new TrackPanel;
         trackPanel->Create(form);
         playlistPanel = new PlaylistPanel;
