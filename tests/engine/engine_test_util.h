@@ -15,6 +15,7 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    const std::string& root() const { return dir_; }
 
 private:
     std::string dir_;

@@ -13,23 +13,14 @@
 #include <vector>
 
 #include "preferences.h"
+#include "test_home.h"
 
 namespace {
 
 class PreferencesStore : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ostrel-store-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        dir = home + "/.corvane";
-        file = dir + "/ostrel-preferences";
-    }
-    void TearDown() override {
-        delete store;
-        ASSERT_EQ(std::system(("rm -rf " + home).c_str()), 0);
-    }
+    void SetUp() override { testHome.Enter(); }
+    void TearDown() override { delete store; }
     // A store whose question gets `answer`; questions and notices are kept.
     Preferences* Store(bool answer) {
         store = new Preferences(
@@ -60,7 +51,10 @@ protected:
         return text.str();
     }
 
-    std::string home, dir, file;
+    TestHome testHome{false};
+    const std::string& home = testHome.path;
+    const std::string& dir = testHome.preferencesFolder;
+    const std::string& file = testHome.preferencesFile;
     Preferences* store = nullptr;
     std::vector<std::string> asked, told;
 };

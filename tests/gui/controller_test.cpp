@@ -19,6 +19,7 @@
 #include "led_panel.h"
 #include "playlist_panel.h"
 #include "preferences.h"
+#include "test_home.h"
 #include "track_panel.h"
 
 namespace {
@@ -27,7 +28,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
-        home = MakeTestHome("controller-home");
+        home.Enter();
         preferences = new Preferences();
         currentOptions = preferences->GetOptions();
         guiPlayerState = GUI_NOT_READY;
@@ -53,7 +54,7 @@ protected:
         engine->DrainCodes();
     }
 
-    std::string home;
+    TestHome home;
     std::unique_ptr<ScriptedEngine> engine;
 };
 

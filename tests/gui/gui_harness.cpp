@@ -220,14 +220,6 @@ bool StartWindowManager() {
     return managing;
 }
 
-std::string MakeTestHome(const char* name) {
-    std::string home = std::string(testing::TempDir()) + name + "-" + std::to_string(getpid());
-    mkdir(home.c_str(), 0700);
-    mkdir((home + "/.corvane").c_str(), 0700);
-    setenv("HOME", home.c_str(), 1);
-    return home;
-}
-
 bool GuiInit() {
     // A death test must not share the parent's X connection: it re-runs the
     // test. (Set here, not by a static constructor, which may run before the

@@ -33,10 +33,6 @@ bool StartWindowManager();
 // standard output goes to `outFd` when that is not -1.
 pid_t SpawnTiedToProcess(const char* const argv[], int keepFd = -1, int outFd = -1);
 
-// A new folder "<name>-<pid>" in the test's temporary folder, with an empty
-// preferences folder .corvane in it, made $HOME; its path.
-std::string MakeTestHome(const char* name);
-
 // StartPrivateDisplay, then initialises the toolkit as start-up does
 // (appContext, topLevel, display, screen) and the built-in images. False (and
 // the caller skips the test) when no display is available; then under CI=true

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -38,6 +37,7 @@
 #include "panel_stack.h"
 #include "playlist_panel.h"
 #include "preferences.h"
+#include "test_home.h"
 #include "preferences_window.h"
 #include "tree_view.h"
 
@@ -93,16 +93,6 @@ void MoveAside(Widget shell) {
     PumpIdle();
 }
 
-// A fresh $HOME with the preferences directory, so the store asks nothing.
-std::string MakeHome() {
-    char dir[] = "/tmp/ostrel-menu-XXXXXX";
-    if (mkdtemp(dir) == nullptr) return "";
-    setenv("HOME", dir, 1);
-    std::string home = dir;
-    mkdir((home + "/.corvane").c_str(), 0700);
-    return home;
-}
-
 // The player's main window as start-up builds it, shown, with the
 // preferences store in a temporary home. Returns once the first
 // ConfigureNotify has finished start-up.
@@ -122,15 +112,10 @@ class MenuPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
-        home = MakeHome();
-        ASSERT_FALSE(home.empty());
+        testHome.Enter();
         engine = std::make_unique<ScriptedEngine>();
         engine->Connect();
         ASSERT_TRUE(ShowMainWindow());
-    }
-
-    void TearDown() override {
-        if (!home.empty()) std::filesystem::remove_all(home);
     }
 
     Widget Cascade(const char* menu) { return XtNameToWidget(menuPanel->menuBar, menu); }
@@ -203,7 +188,8 @@ protected:
         return dir;
     }
 
-    std::string home;
+    TestHome testHome;
+    const std::string& home = testHome.path;
     std::unique_ptr<ScriptedEngine> engine;
 };
 
@@ -660,8 +646,8 @@ TEST(MenuPanelQuit, AltQQuitsWithStatusZero) {
     // pipes of this engine, whose far end then reads what the child sent.
     GTEST_FLAG_SET(death_test_style, "fast");
     ScriptedEngine engine;
-    std::string home = MakeHome();
-    ASSERT_FALSE(home.empty());
+    TestHome home;
+    home.Enter();
     auto pressAltQ = [&engine] {
         if (!GuiInit()) exit(3);
         engine.Connect();
@@ -675,7 +661,6 @@ TEST(MenuPanelQuit, AltQQuitsWithStatusZero) {
         exit(5);
     };
     EXPECT_EXIT(pressAltQ(), ::testing::ExitedWithCode(0), "");
-    std::filesystem::remove_all(home);
     ControlMessage m;
     int got;
     do got = control_message_get(engine.engine, &m);

@@ -23,18 +23,6 @@ long NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string MakeHome() {
-    char pattern[] = "/tmp/ostrel-home-XXXXXX";
-    std::string home = mkdtemp(pattern);
-    mkdir((home + "/.corvane").c_str(), 0700);  // no start-up question
-    return home;
-}
-
-void RemoveTree(const std::string& path) {
-    std::string command = "rm -rf '" + path + "'";
-    if (system(command.c_str()) != 0) return;
-}
-
 // Forks and execs program with args and the current environment plus extra,
 // in `workDir` (empty: the current one); standard input, output and error
 // from and to the given descriptors (-1: unchanged).
@@ -86,7 +74,7 @@ std::string SharedPlayerProgram() {
     return std::string(OSTREL_BINARY_DIR) + "/frontend/ostrel-shared";
 }
 
-PlayerProcess::PlayerProcess() : home_(MakeHome()) {}
+PlayerProcess::PlayerProcess() = default;
 
 PlayerProcess::~PlayerProcess() {
     if (pid_ > 0 && Running()) {
@@ -94,7 +82,6 @@ PlayerProcess::~PlayerProcess() {
         WaitPid(pid_, 2000);
     }
     if (sound_) sound_->Stop();
-    RemoveTree(home_);
 }
 
 bool PlayerProcess::StartSound() {
@@ -112,7 +99,7 @@ bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vecto
     if (sound_)
         for (const std::string& e : sound_->ClientEnvironment()) env.push_back(e);
     // After the sound server's HOME: the player's home holds its preferences.
-    env.push_back("HOME=" + home_);
+    env.push_back("HOME=" + home_.path);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1, input_);
     long deadline = NowMs() + timeoutMs;

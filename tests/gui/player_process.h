@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "editres_client.h"
+#include "test_home.h"
 
 class SoundServer;
 
@@ -50,7 +51,7 @@ public:
     void StartCapture();
     std::vector<short> StopCapture();
 
-    const std::string& home() const { return home_; }
+    const std::string& home() const { return home_.path; }
     const std::string& why() const { return why_; }
     pid_t pid() const { return pid_; }
     unsigned long shell() const { return shell_; }
@@ -58,7 +59,7 @@ public:
 
 private:
     std::unique_ptr<SoundServer> sound_;
-    std::string home_;
+    TestHome home_;  // with its preferences folder: no start-up question
     std::string why_;
     pid_t pid_ = -1;
     int input_ = -1;

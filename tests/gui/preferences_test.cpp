@@ -25,6 +25,7 @@
 #include "globals.h"
 #include "gui_harness.h"
 #include "preferences.h"
+#include "test_home.h"
 
 namespace {
 
@@ -94,20 +95,9 @@ class PreferencesTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
-        char pattern[] = "/tmp/ostrel-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        setenv("HOME", home.c_str(), 1);
-        dir = home + "/.corvane";
-        file = dir + "/ostrel-preferences";
+        testHome.Enter();
     }
-    void TearDown() override {
-        delete store;
-        if (!home.empty()) {
-            chmod(dir.c_str(), 0700);
-            ASSERT_EQ(std::system(("rm -rf " + home).c_str()), 0);
-        }
-    }
+    void TearDown() override { delete store; }
     // A store over a directory that exists, holding `text` as its file.
     Preferences* StoreWith(const std::string& text) {
         mkdir(dir.c_str(), 0700);
@@ -136,7 +126,10 @@ protected:
         return names;
     }
 
-    std::string home, dir, file;
+    TestHome testHome{false};
+    const std::string& home = testHome.path;
+    const std::string& dir = testHome.preferencesFolder;
+    const std::string& file = testHome.preferencesFile;
     Preferences* store = nullptr;
 };
 

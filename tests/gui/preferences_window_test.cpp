@@ -21,6 +21,7 @@
 #include "help.h"
 #include "help_topics.h"
 #include "preferences.h"
+#include "test_home.h"
 #include "preferences_window.h"
 #include "tree_view.h"
 
@@ -34,7 +35,7 @@ class PreferencesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!GuiInit()) GTEST_SKIP() << "no X display";
-        home = MakeTestHome("preferences-window-home");
+        home.Enter();
         preferences = new Preferences();
         RegisterHelpTopics();
         XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, XmNwidth, 200, XmNheight, 100, nullptr);
@@ -87,10 +88,10 @@ protected:
 
     bool FileWritten() {
         struct stat st;
-        return stat((home + "/.corvane/ostrel-preferences").c_str(), &st) == 0;
+        return stat(home.preferencesFile.c_str(), &st) == 0;
     }
 
-    std::string home;
+    TestHome home;
     std::unique_ptr<ScriptedEngine> engine;
 };
 
