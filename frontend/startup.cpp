@@ -105,11 +105,15 @@ void ParseCommandLine(int argc, char** argv) {
     }
 }
 
-int OstrelMain(int argc, char** argv) {
+void InitToolkit(int* argc, char** argv) {
     XtSetLanguageProc(nullptr, nullptr, nullptr);
-    topLevel = XtVaAppInitialize(&appContext, applicationClass, nullptr, 0, &argc, argv, fallbackResources, nullptr);
+    topLevel = XtVaAppInitialize(&appContext, applicationClass, nullptr, 0, argc, argv, fallbackResources, nullptr);
     display = XtDisplay(topLevel);
     screen = XtScreen(topLevel);
+}
+
+int OstrelMain(int argc, char** argv) {
+    InitToolkit(&argc, argv);
 
     ForwardToRunningPlayer(argc, argv);
     RegisterHelpTopics();

@@ -6,6 +6,11 @@
 
 extern const char* const applicationClass;  // "MPEG layer I,II,III player"
 
+// Opens the display and makes the application shell with the program's class
+// and fallback resources (appContext, topLevel, display, screen); takes the
+// toolkit's options out of argv. Exits when there is no display.
+void InitToolkit(int* argc, char** argv);
+
 // The whole program: never returns.
 int OstrelMain(int argc, char** argv);
 

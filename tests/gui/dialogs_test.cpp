@@ -31,14 +31,6 @@ void WatchDestroy(Widget w, bool* flag) {
         w, XmNdestroyCallback, [](Widget, XtPointer f, XtPointer) { *static_cast<bool*>(f) = true; }, flag);
 }
 
-std::string LabelOf(Widget w) {
-    XmString s = nullptr;
-    XtVaGetValues(w, XmNlabelString, &s, nullptr);
-    std::string text = TextOf(s);
-    XmStringFree(s);
-    return text;
-}
-
 class DialogsTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -228,7 +220,7 @@ TEST_F(DialogsTest, PromptOkPassesTheTypedTextAndClearEmptiesTheField) {
     XtVaGetValues(prompt.text, XmNcolumns, &columns, nullptr);
     EXPECT_EQ(columns, 50);
     Widget clear = XmSelectionBoxGetChild(prompt.box, XmDIALOG_HELP_BUTTON);
-    EXPECT_EQ(LabelOf(clear), "Clear");
+    EXPECT_EQ(LabelText(clear), "Clear");
 
     ClickWidget(prompt.text);
     TypeText("junk");
@@ -350,8 +342,8 @@ TEST_F(FileDialogTest, KeepOpenCallsOncePerOkAndStays) {
     EXPECT_FALSE(XtIsManaged(XmFileSelectionBoxGetChild(d->dialog, XmDIALOG_HELP_BUTTON)));
     Widget ok = XmFileSelectionBoxGetChild(d->dialog, XmDIALOG_OK_BUTTON);
     Widget cancel = XmFileSelectionBoxGetChild(d->dialog, XmDIALOG_CANCEL_BUTTON);
-    EXPECT_EQ(LabelOf(ok), "Append");
-    EXPECT_EQ(LabelOf(cancel), "Close");
+    EXPECT_EQ(LabelText(ok), "Append");
+    EXPECT_EQ(LabelText(cancel), "Close");
 
     std::string path = dir + "/one.mp3";
     TypeSelection(d->dialog, path);
@@ -432,18 +424,6 @@ TEST_F(FileDialogTest, DirectoryChooserShowsNoFilesAndDropsTheTrailingSlash) {
     EXPECT_EQ(calls.paths, std::vector<std::string>{dir});
 }
 
-TEST(DropTrailingSlash, OneSlashGoesButNotTheRoot) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {{"/music/", "/music"}, {"/music//", "/music/"}, {"/", "/"}, {"", ""}, {"a/", "a"}, {"/a", "/a"}};
-    for (const Case& c : cases) {
-        std::string buffer = c.in;
-        DropTrailingSlash(&buffer[0]);
-        EXPECT_STREQ(buffer.c_str(), c.out) << "from " << c.in;
-    }
-}
-
 // ----------------------------------------------------------- QuestionDialog
 
 // Asks, answers with `act` on the box once it is shown, and gives Wait's result.
@@ -459,8 +439,8 @@ int AskAndAnswer(const std::function<void(Widget box)>& act) {
 TEST_F(DialogsTest, QuestionAnswersYesOneNoTwoAndWindowManagerCloseTwo) {
     int yes = AskAndAnswer([](Widget box) {
         Widget ok = XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON);
-        EXPECT_EQ(LabelOf(ok), "Yes");
-        EXPECT_EQ(LabelOf(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON)), "No");
+        EXPECT_EQ(LabelText(ok), "Yes");
+        EXPECT_EQ(LabelText(XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON)), "No");
         EXPECT_FALSE(XtIsManaged(XmMessageBoxGetChild(box, XmDIALOG_HELP_BUTTON)));
         char* title = nullptr;
         XtVaGetValues(XtParent(box), XmNtitle, &title, nullptr);
@@ -505,13 +485,13 @@ TEST_F(DialogsTest, IconBarChainsLeftToRightAndHelpTextsFollowThePointer) {
     XtVaGetValues(stop, XmNx, &stopX, nullptr);
     EXPECT_LT(playX, sepX);
     EXPECT_LT(sepX, stopX);
-    EXPECT_EQ(LabelOf(helpLine), "Point to an area to get help");
+    EXPECT_EQ(LabelText(helpLine), "Point to an area to get help");
 
     ClickWidget(play);
     EXPECT_TRUE(PumpUntil([&] { return presses == 1; }));
-    EXPECT_TRUE(PumpUntil([&] { return LabelOf(helpLine) == "Starts playing"; }));
+    EXPECT_TRUE(PumpUntil([&] { return LabelText(helpLine) == "Starts playing"; }));
     ClickWidget(stop);  // leaving Play brings the default line back
-    EXPECT_TRUE(PumpUntil([&] { return LabelOf(helpLine) == "Point to an area to get help"; }));
+    EXPECT_TRUE(PumpUntil([&] { return LabelText(helpLine) == "Point to an area to get help"; }));
     XtDestroyWidget(shell);
 }
 

@@ -26,6 +26,7 @@
 #include "controller.h"
 #include "engine_link.h"
 #include "sanitizer_options.h"
+#include "startup.h"
 #include "globals.h"
 #include "images.h"
 #include "tree_view.h"
@@ -235,15 +236,9 @@ bool GuiInit() {
         MissingServer("An X server (Xvfb)");
         return false;
     }
-    static String fallback[] = {(String) "*background:      grey", (String) "*foreground:      black",
-                                (String) "*text.background: whitesmoke", nullptr};
     static int argc = 1;
     static char* argv[] = {appName, nullptr};
-    XtSetLanguageProc(nullptr, nullptr, nullptr);
-    topLevel = XtVaAppInitialize(&appContext, "MPEG layer I,II,III player", nullptr, 0, &argc, argv, fallback,
-                                 nullptr);
-    display = XtDisplay(topLevel);
-    screen = XtScreen(topLevel);
+    InitToolkit(&argc, argv);
     inputDisplay = XOpenDisplay(nullptr);
     InitGraphics();
     return initialised = inputDisplay != nullptr;
@@ -441,8 +436,13 @@ std::vector<Widget> ShownBoxes() {
     return boxes;
 }
 
-// The text of an XmString resource.
-std::string StringResourceText(Widget w, const char* resource) {
+std::string BoxText(Widget box) {
+    return TextResource(box, XmNmessageString);
+}
+
+}  // namespace
+
+std::string TextResource(Widget w, const char* resource) {
     XmString string = nullptr;
     XtVaGetValues(w, resource, &string, nullptr);
     std::string text = TextOf(string);
@@ -450,14 +450,8 @@ std::string StringResourceText(Widget w, const char* resource) {
     return text;
 }
 
-std::string BoxText(Widget box) {
-    return StringResourceText(box, XmNmessageString);
-}
-
-}  // namespace
-
 std::string LabelText(Widget label) {
-    return StringResourceText(label, XmNlabelString);
+    return TextResource(label, XmNlabelString);
 }
 
 Widget FindWidgetNamed(Widget root, const char* name) {
@@ -473,9 +467,17 @@ Widget FindWidgetNamed(Widget root, const char* name) {
     return nullptr;
 }
 
-std::vector<std::string> ShownMessageBoxes() {
+std::vector<std::string> ShownMessageBoxes(bool withTitles) {
     std::vector<std::string> texts;
-    for (Widget box : ShownBoxes()) texts.push_back(BoxText(box));
+    for (Widget box : ShownBoxes()) {
+        std::string title;
+        if (withTitles) {
+            char* shellTitle = nullptr;
+            XtVaGetValues(XtParent(box), XmNtitle, &shellTitle, nullptr);
+            title = std::string(shellTitle != nullptr ? shellTitle : "") + ": ";
+        }
+        texts.push_back(title + BoxText(box));
+    }
     return texts;
 }
 

@@ -34,7 +34,7 @@ bool StartWindowManager();
 pid_t SpawnTiedToProcess(const char* const argv[], int keepFd = -1, int outFd = -1);
 
 // StartPrivateDisplay, then initialises the toolkit as start-up does
-// (appContext, topLevel, display, screen) and the built-in images. False (and
+// (InitToolkit) and the built-in images. False (and
 // the caller skips the test) when no display is available; then under CI=true
 // the test has also failed. A second call in one process fails the test and
 // gives false.
@@ -77,8 +77,9 @@ bool WidgetViewable(Widget w);
 // MessageDialog makes them), or "" when there is none; the title of its shell
 // into `title` when given.
 std::string MessageBoxText(std::string* title = nullptr);
-// The texts of all the message boxes now managed under topLevel, oldest first.
-std::vector<std::string> ShownMessageBoxes();
+// The texts of all the message boxes now managed under topLevel, oldest first;
+// with `withTitles`, each as "title: text" (the title of its shell).
+std::vector<std::string> ShownMessageBoxes(bool withTitles = false);
 // Presses OK (by real pointer input) in the shown box with this text; false
 // when there is none.
 bool AnswerMessageBox(const std::string& text);
@@ -88,6 +89,8 @@ bool AnswerMessageBox(const std::string& text);
 // or "*", such as " Scan... ". NULL when there is none.
 Widget FindWidgetNamed(Widget root, const char* name);
 
+// The whole text of a compound-string resource ("" when unset), as TextOf.
+std::string TextResource(Widget w, const char* resource);
 // The text a label (or button) shows.
 std::string LabelText(Widget label);
 

@@ -43,22 +43,6 @@
 
 namespace {
 
-// The text of a compound-string resource ("" when unset).
-std::string TextResource(Widget w, const char* resource) {
-    XmString label = nullptr;
-    XtVaGetValues(w, resource, &label, nullptr);
-    char* text = nullptr;
-    std::string result;
-    if (label && XmStringGetLtoR(label, (char*)XmFONTLIST_DEFAULT_TAG, &text) && text) result = text;
-    XtFree(text);
-    XmStringFree(label);
-    return result;
-}
-
-std::string LabelOf(Widget w) {
-    return TextResource(w, XmNlabelString);
-}
-
 // The playlist's locations in play order.
 std::vector<std::string> Locations() {
     std::vector<std::string> locations;
@@ -152,8 +136,8 @@ protected:
         Widget shell = XtParent(dialog->dialog);
         EXPECT_TRUE(WaitViewable(shell)) << name;
         EXPECT_STREQ(XtName(dialog->dialog), name);
-        EXPECT_EQ(LabelOf(XmFileSelectionBoxGetChild(dialog->dialog, XmDIALOG_OK_BUTTON)), ok);
-        EXPECT_EQ(LabelOf(XmFileSelectionBoxGetChild(dialog->dialog, XmDIALOG_CANCEL_BUTTON)), cancel);
+        EXPECT_EQ(LabelText(XmFileSelectionBoxGetChild(dialog->dialog, XmDIALOG_OK_BUTTON)), ok);
+        EXPECT_EQ(LabelText(XmFileSelectionBoxGetChild(dialog->dialog, XmDIALOG_CANCEL_BUTTON)), cancel);
         MoveAside(shell);
         return dialog->dialog;
     }
@@ -174,7 +158,7 @@ protected:
         })) << title;
         Widget box = XtNameToWidget(shell, "select");
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(LabelOf(XmSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL)), "Enter URL:");
+        EXPECT_EQ(LabelText(XmSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL)), "Enter URL:");
         TypeInto(XmSelectionBoxGetChild(box, XmDIALOG_TEXT), text);
         PressKey("Return");
         EXPECT_TRUE(PumpUntil([&] { return XtNameToWidget(menuPanel->menuBar, title) == nullptr; })) << title;
@@ -237,7 +221,7 @@ TEST_F(MenuPanelTest, MenusHoldTheirItems) {
         KeySym mnemonic = 0;
         XtVaGetValues(Cascade(m.menu), XmNmnemonic, &mnemonic, nullptr);
         EXPECT_EQ(mnemonic, (KeySym)m.mnemonic);
-        EXPECT_EQ(LabelOf(Cascade(m.menu)), m.menu);
+        EXPECT_EQ(LabelText(Cascade(m.menu)), m.menu);
 
         Widget pulldown = Pulldown(m.menu);
         ClickWidget(Cascade(m.menu));
@@ -248,7 +232,7 @@ TEST_F(MenuPanelTest, MenusHoldTheirItems) {
             if (!XtIsManaged(children[i])) continue;
             items.push_back(XtName(children[i]));
             if (items.back() != "separator") {
-                EXPECT_EQ(LabelOf(children[i]), items.back());
+                EXPECT_EQ(LabelText(children[i]), items.back());
             }
         }
         EXPECT_EQ(items, m.items);

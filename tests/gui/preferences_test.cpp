@@ -41,35 +41,13 @@ void WriteFile(const std::string& path, const std::string& text) {
     out << text;
 }
 
-// "title: message" of every message box open on the top level.
-std::vector<std::string> OpenBoxes() {
-    PumpIdle();
-    std::vector<std::string> boxes;
-    for (Cardinal i = 0; i < topLevel->core.num_popups; i++) {
-        Widget shell = topLevel->core.popup_list[i];
-        if (shell->core.being_destroyed) continue;
-        Widget box = XtNameToWidget(shell, "Error");
-        if (box == nullptr) continue;
-        char* title = nullptr;
-        XmString message = nullptr;
-        XtVaGetValues(shell, XmNtitle, &title, nullptr);
-        XtVaGetValues(box, XmNmessageString, &message, nullptr);
-        boxes.push_back(std::string(title ? title : "") + ": " + TextOf(message));
-        XmStringFree(message);
-    }
-    return boxes;
-}
-
 // Keeps the directory question's message once it shows and answers it with
 // a real click on Yes or No.
 struct QuestionAnswer {
     explicit QuestionAnswer(bool yes) {
         WhenViewable([] { return XtNameToWidget(topLevel, "*dialog"); },
                      [this, yes](Widget box) {
-                         XmString message = nullptr;
-                         XtVaGetValues(box, XmNmessageString, &message, nullptr);
-                         asked = TextOf(message);
-                         XmStringFree(message);
+                         asked = TextResource(box, XmNmessageString);
                          Widget button = XmMessageBoxGetChild(box, yes ? XmDIALOG_OK_BUTTON : XmDIALOG_CANCEL_BUTTON);
                          int x, y;
                          WidgetRootPosition(button, 0, 0, &x, &y);
@@ -81,7 +59,7 @@ struct QuestionAnswer {
     bool clickable = false;  // the button was on the screen
 };
 
-// The box of a save that failed, as OpenBoxes shows it.
+// The box of a save that failed, as ShownMessageBoxes(true) shows it.
 std::string SaveFailedBox(const std::string& file, const std::string& reason) {
     return "Ostrel: Warning: could not write preferences file (" + file + ").\n" + reason;
 }
@@ -147,7 +125,7 @@ TEST_F(PreferencesTest, AbsentKeysGiveTheirDefaults) {
     EXPECT_STREQ(store->GetString("BROWSER", "netscape %s").Text(), "lynx %s");
     EXPECT_STREQ(store->GetString("DATABASE_EDITOR", "ostreldb").Text(), "ostreldb");
     EXPECT_STREQ(store->GetString("DATABASE_EDITOR", nullptr).Text(), "");
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
 // --------------------------------------------------------------- writing
@@ -158,7 +136,7 @@ TEST_F(PreferencesTest, PanelsAndOptionsMakeTheFourLineFile) {
     store->SetOptions(51);
     store->Save();
     EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  PANELS \"31\"\n  OPTIONS \"51\"\n}\n");
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
 TEST_F(PreferencesTest, ARootThatIsNotAListGivesDefaultsAndRefusesNewKeys) {
@@ -166,9 +144,9 @@ TEST_F(PreferencesTest, ARootThatIsNotAListGivesDefaultsAndRefusesNewKeys) {
     EXPECT_EQ(store->GetPanels(63), 63);
     EXPECT_EQ(store->GetOptions(), 49);
     store->SetOptions(49);  // a default is never added: nothing to refuse
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
     store->SetOptions(51);
-    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Bad preferences file error."});
+    EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{"Ostrel: Bad preferences file error."});
     store->Save();
     EXPECT_EQ(ReadFile(file), "PREFERENCES \"not a list\"\n");
 }
@@ -178,7 +156,7 @@ TEST_F(PreferencesTest, AKeyThatIsNotAStringKeepsItsValueAndShowsTheBox) {
     EXPECT_EQ(store->GetPanels(63), 31);
     store->SetPanels(5, 63);
     EXPECT_EQ(store->GetPanels(63), 31);
-    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel: Bad preferences file error."});
+    EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{"Ostrel: Bad preferences file error."});
 }
 
 // ------------------------------------------------------------- directory
@@ -216,7 +194,7 @@ TEST_F(PreferencesTest, YesCreatesThePrivateDirectoryAndSavesGoThere) {
     store->SetOptions(51);
     store->Save();
     EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
 TEST_F(PreferencesTest, NoLeavesEverySaveUndoneWithoutAWord) {
@@ -238,7 +216,7 @@ TEST_F(PreferencesTest, NoLeavesEverySaveUndoneWithoutAWord) {
     store->Save();
     struct stat status;
     EXPECT_NE(stat((deep + "/.corvane").c_str(), &status), 0);
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
 TEST_F(PreferencesTest, AnUnwritableHomeGivesTheCreationErrorBox) {
@@ -248,11 +226,11 @@ TEST_F(PreferencesTest, AnUnwritableHomeGivesTheCreationErrorBox) {
     store = new Preferences();
     EXPECT_FALSE(yes.asked.empty());
     EXPECT_FALSE(store->dirUsable);
-    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{"Ostrel Error: Cannot create preferences directory: "
+    EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{"Ostrel Error: Cannot create preferences directory: "
                                                     "No such file or directory"});
     store->SetOptions(51);
     store->Save();
-    EXPECT_EQ(OpenBoxes().size(), 1u);
+    EXPECT_EQ(ShownMessageBoxes(true).size(), 1u);
 }
 
 // ------------------------------------------------------------------ saving
@@ -277,7 +255,7 @@ TEST_F(PreferencesTest, SaveKeepsTheFilesPermissionsAndWritesThroughALink) {
     EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays a link";
     EXPECT_EQ(ReadFile(elsewhere), "PREFERENCES {\n  OPTIONS \"17\"\n}\n");
     EXPECT_TRUE(StrayFiles().empty());
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
 TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
@@ -311,17 +289,17 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
         StoreWith(old);
         store->SetPanels(31, 63);
         store->SetOptions(51);
-        for (const std::string& box : OpenBoxes()) ADD_FAILURE() << "box before the save: " << box;
+        for (const std::string& box : ShownMessageBoxes(true)) ADD_FAILURE() << "box before the save: " << box;
         way.arrange(dir, file);
         store->Save();
         way.restore(dir, file);
         EXPECT_EQ(ReadFile(file), old);
-        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, way.reason)});
+        EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, way.reason)});
         EXPECT_TRUE(StrayFiles().empty());
         // Dismiss the box for the next way.
         Widget box = XtNameToWidget(topLevel, "*Error");
         ClickWidget(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
-        ASSERT_TRUE(PumpUntil([] { return OpenBoxes().empty(); }));
+        ASSERT_TRUE(PumpUntil([] { return ShownMessageBoxes(true).empty(); }));
     }
 }
 
@@ -332,7 +310,7 @@ TEST_F(PreferencesTest, ADirectoryInTheFilesPlaceStaysAndTheSaveSaysSo) {
     store->SetOptions(51);
     store->Save();
     EXPECT_EQ(ReadFile(file + "/keep"), "mine");
-    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
+    EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
     EXPECT_TRUE(StrayFiles().empty());
 }
 
@@ -383,7 +361,7 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
         EXPECT_EQ(said, expected);
         EXPECT_EQ(store->GetPanels(63), 63);
         EXPECT_EQ(store->root->GetType(), MyString("PREFERENCES"));
-        EXPECT_TRUE(OpenBoxes().empty());
+        EXPECT_TRUE(ShownMessageBoxes(true).empty());
     }
 }
 
@@ -410,10 +388,10 @@ TEST_F(PreferencesTest, AFifoInTheFilesPlaceOrBehindALinkStaysAndTheSaveSaysWhy)
         EXPECT_EQ(S_ISLNK(status.st_mode), throughLink);
         ASSERT_EQ(lstat(fifo.c_str(), &status), 0);
         EXPECT_TRUE(S_ISFIFO(status.st_mode));
-        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
+        EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
         EXPECT_TRUE(StrayFiles().empty());
-        ASSERT_TRUE(AnswerMessageBox(OpenBoxes()[0].substr(std::string("Ostrel: ").size())));
-        ASSERT_TRUE(PumpUntil([] { return OpenBoxes().empty(); }));
+        ASSERT_TRUE(AnswerMessageBox(ShownMessageBoxes(true)[0].substr(std::string("Ostrel: ").size())));
+        ASSERT_TRUE(PumpUntil([] { return ShownMessageBoxes(true).empty(); }));
     }
 }
 
@@ -437,7 +415,7 @@ TEST_F(PreferencesTest, AFileThatDidNotParseIsKeptBesideBeforeASaveReplacesIt) {
     store->SetOptions(17);
     EXPECT_TRUE(store->Save());
     EXPECT_EQ(ReadFile(kept), unread) << "a later save keeps the copy";
-    EXPECT_TRUE(OpenBoxes().empty());
+    EXPECT_TRUE(ShownMessageBoxes(true).empty());
 
     // No room for the copy: nothing is saved.
     ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
@@ -449,7 +427,7 @@ TEST_F(PreferencesTest, AFileThatDidNotParseIsKeptBesideBeforeASaveReplacesIt) {
     store->SetOptions(51);
     EXPECT_FALSE(store->Save());
     EXPECT_EQ(ReadFile(file), unread);
-    EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(
+    EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(
                                file, "The file could not be read at start-up, and could not be kept as " + kept +
                                          " before it is replaced (not a regular file).")});
 }
@@ -470,10 +448,10 @@ TEST_F(PreferencesTest, AValueTheFileCannotHoldIsNotWritten) {
         store->SetString("BROWSER", c.value.c_str(), "netscape %s");
         EXPECT_FALSE(store->Save());
         EXPECT_EQ(ReadFile(file), old);
-        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{SaveFailedBox(file, c.reason)});
+        EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, c.reason)});
         EXPECT_TRUE(StrayFiles().empty());
-        ASSERT_TRUE(AnswerMessageBox(OpenBoxes()[0].substr(std::string("Ostrel: ").size())));
-        ASSERT_TRUE(PumpUntil([] { return OpenBoxes().empty(); }));
+        ASSERT_TRUE(AnswerMessageBox(ShownMessageBoxes(true)[0].substr(std::string("Ostrel: ").size())));
+        ASSERT_TRUE(PumpUntil([] { return ShownMessageBoxes(true).empty(); }));
     }
 }
 
