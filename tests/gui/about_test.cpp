@@ -11,7 +11,7 @@
 #include "about.h"
 #include "controller.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "launch.h"
 #include "launch_fixtures.h"
 #include "preferences.h"
@@ -19,10 +19,11 @@
 
 namespace {
 
-class AboutTest : public ::testing::Test {
+class AboutTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         XtRealizeWidget(topLevel);
     }
 

@@ -13,7 +13,7 @@
 
 #include "console.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "help.h"
 #include "help_topics.h"
 #include "images.h"
@@ -54,11 +54,12 @@ Dimension WidgetHeight(Widget w) {
     return height;
 }
 
-class ConsoleTest : public ::testing::Test {
+class ConsoleTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        engine = std::make_unique<ScriptedEngine>();
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UseEngine();
         ConnectWindows();
     }
 
@@ -95,8 +96,6 @@ protected:
         EXPECT_EQ(m.debug_level.level, level);
         EXPECT_TRUE(engine->DrainCodes().empty());
     }
-
-    std::unique_ptr<ScriptedEngine> engine;
 };
 
 // The hundredth line drops the first, with the window closed and open.

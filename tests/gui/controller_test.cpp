@@ -15,37 +15,30 @@
 #include "driver_panel.h"
 #include "errors.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "led_panel.h"
 #include "playlist_panel.h"
 #include "preferences.h"
-#include "test_home.h"
 #include "track_panel.h"
 
 namespace {
 
-class ControllerTest : public ::testing::Test {
+class ControllerTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        home.Enter();
-        preferences = new Preferences();
-        currentOptions = preferences->GetOptions();
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UsePreferences();
         guiPlayerState = GUI_NOT_READY;
         guiInputState = GUI_INPUT_NONE;
         Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, nullptr);
-        driverPanel = new DriverPanel();
-        playlistPanel = new PlaylistPanel();
-        ledPanel = new LedPanel();
-        trackPanel = new TrackPanel();
-        for (PanelObject* p : {(PanelObject*)driverPanel, (PanelObject*)playlistPanel, (PanelObject*)ledPanel,
-                               (PanelObject*)trackPanel}) {
+        for (PanelObject* p : {(PanelObject*)UsePanel(driverPanel), (PanelObject*)UsePanel(playlistPanel),
+                               (PanelObject*)UsePanel(ledPanel), (PanelObject*)UsePanel(trackPanel)}) {
             Widget frame = XtVaCreateManagedWidget("frame", xmFormWidgetClass, form, nullptr);
             p->Create(frame);
         }
         XtRealizeWidget(topLevel);
-        engine.reset(new ScriptedEngine());
-        engine->Connect();
+        UseEngine(true);
     }
 
     void Ready() {
@@ -53,9 +46,6 @@ protected:
         ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_STOPPED; }));
         engine->DrainCodes();
     }
-
-    TestHome home;
-    std::unique_ptr<ScriptedEngine> engine;
 };
 
 TEST_F(ControllerTest, ReadyOpensOutputRestoresPortsAndOpensWaitingInput) {

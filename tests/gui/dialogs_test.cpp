@@ -20,7 +20,7 @@
 
 #include "dialogs.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "windows.h"
 
 namespace {
@@ -31,12 +31,7 @@ void WatchDestroy(Widget w, bool* flag) {
         w, XmNdestroyCallback, [](Widget, XtPointer f, XtPointer) { *static_cast<bool*>(f) = true; }, flag);
 }
 
-class DialogsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-    }
-};
+using DialogsTest = GuiTest;
 
 // ------------------------------------------------------------------ MWindow
 
@@ -278,7 +273,7 @@ TEST_F(DialogsTest, PromptKeepsTheInputToItselfAndOnlyItsButtonsEndIt) {
 class FileDialogTest : public DialogsTest {
 protected:
     void SetUp() override {
-        DialogsTest::SetUp();
+        GuiTest::SetUp();
         if (IsSkipped()) return;
         char pattern[] = "/tmp/ostrel-filedialog-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

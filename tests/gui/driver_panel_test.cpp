@@ -14,26 +14,22 @@
 
 #include "driver_panel.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 
 namespace {
 
-class DriverPanelTest : public ::testing::Test {
+class DriverPanelTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        engine = new ScriptedEngine;
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UseEngine();
         Widget frame = XtVaCreateManagedWidget("driver_frame", xmFrameWidgetClass, topLevel, nullptr);
-        panel = new DriverPanel;
-        driverPanel = panel;
+        panel = UsePanel(driverPanel);
         panel->Create(frame);
         XtRealizeWidget(topLevel);
         ASSERT_TRUE(WaitViewable(panel->GetForm()));
         PumpIdle();
-    }
-    void TearDown() override {
-        delete engine;
-        driverPanel = nullptr;
     }
 
     // The next command, which must be SET_OUTPUT_VOLUME with these values.
@@ -47,7 +43,6 @@ protected:
     }
     void ExpectNothingMore() { EXPECT_TRUE(engine->DrainCodes().empty()); }
 
-    ScriptedEngine* engine = nullptr;
     DriverPanel* panel = nullptr;
 };
 

@@ -15,7 +15,7 @@
 #include "engine_link.h"
 #include "errors.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "led_panel.h"
 #include "playlist_panel.h"
 #include "track_panel.h"
@@ -30,26 +30,22 @@ struct Taken {
     long value;
 };
 
-class EngineLinkTest : public ::testing::Test {
+class EngineLinkTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         XtVaSetValues(topLevel, XmNwidth, 500, nullptr);
         column = XtVaCreateManagedWidget("column", xmRowColumnWidgetClass, topLevel, XmNorientation, XmVERTICAL,
                                          nullptr);
-        ledPanel = new LedPanel;  // not created: it only stores the title
-    }
-    void TearDown() override {
-        engine.reset();
-        delete ledPanel;
-        ledPanel = nullptr;
+        UsePanel(ledPanel);  // not created: it only stores the title
     }
 
-    // A panel in a frame of its own under the column.
+    // A panel as `global`, in a frame of its own under the column.
     template <class Panel>
-    Panel* AddPanel() {
+    Panel* AddPanel(Panel*& global) {
         Widget frame = XtVaCreateManagedWidget("driver_frame", xmFrameWidgetClass, column, nullptr);
-        Panel* panel = new Panel;
+        Panel* panel = UsePanel(global);
         panel->Create(frame);
         return panel;
     }
@@ -59,10 +55,7 @@ protected:
         PumpIdle();
     }
 
-    void StartEngine() {
-        engine = std::make_unique<ScriptedEngine>();
-        engine->Connect();
-    }
+    void StartEngine() { UseEngine(true); }
 
     // Fills the command pipe: pings 0, 1, ... until one has to wait.
     int FillPipe() {
@@ -99,7 +92,6 @@ protected:
     }
 
     Widget column = nullptr;
-    std::unique_ptr<ScriptedEngine> engine;
 };
 
 // An engine that reads nothing: sends return at once; past the bound they are
@@ -133,8 +125,7 @@ TEST_F(EngineLinkTest, AStalledEngineNeitherBlocksNorScramblesTheOrder) {
 // seek repeated a thousand times wait as one command each, the newest, after
 // what was sent before them.
 TEST_F(EngineLinkTest, ANewerBalanceOrSeekReplacesTheWaitingOne) {
-    DriverPanel* driver = AddPanel<DriverPanel>();
-    driverPanel = driver;
+    DriverPanel* driver = AddPanel(driverPanel);
     Show();
     StartEngine();
     int pings = FillPipe();
@@ -150,12 +141,11 @@ TEST_F(EngineLinkTest, ANewerBalanceOrSeekReplacesTheWaitingOne) {
     EXPECT_EQ(taken[pings].code, CV_MSG_SET_OUTPUT_VOLUME);
     EXPECT_EQ(taken[pings].value, 20);
     EXPECT_EQ(taken[pings + 1].value, 999);
-    driverPanel = nullptr;
 }
 
 // Before any engine exists the panels' commands go nowhere, and nothing breaks.
 TEST_F(EngineLinkTest, WithoutAnEngineCommandsAreDropped) {
-    trackPanel = AddPanel<TrackPanel>();
+    AddPanel(trackPanel);
     Show();
     ASSERT_EQ(engineChannel, nullptr);
     guiPlayerState = GUI_PLAYING;
@@ -166,7 +156,6 @@ TEST_F(EngineLinkTest, WithoutAnEngineCommandsAreDropped) {
     ClickWidget(trackPanel->startButton);
     PumpIdle();
     EXPECT_EQ(SendToEngine(CV_MSG_COMMAND_STOP), CV_ERROR_PIPE_CLOSED);
-    trackPanel = nullptr;
 }
 
 // A command for an engine that has gone is dropped: no SIGPIPE ends the player.
@@ -187,8 +176,7 @@ TEST_P(LongLocationTest, FailsToOpenWithABox) {
     const bool ready = GetParam();
     const std::string longUrl = "http://host/" + std::string(2000, 'a') + ".mp3";
     const char shortUrl[] = "http://host/b.mp3";
-    PlaylistPanel* panel = AddPanel<PlaylistPanel>();
-    playlistPanel = panel;
+    PlaylistPanel* panel = AddPanel(playlistPanel);
     Show();
     StartEngine();
     guiPlayerState = ready ? GUI_STOPPED : GUI_NOT_READY;
@@ -213,7 +201,6 @@ TEST_P(LongLocationTest, FailsToOpenWithABox) {
     } else {
         EXPECT_EQ(std::string(pendingInputName.Text()), shortUrl);
     }
-    playlistPanel = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineReadiness, LongLocationTest, ::testing::Values(true, false));

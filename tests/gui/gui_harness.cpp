@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>  // before the X headers, which define None
 
+#include "gui_fixture.h"
 #include "gui_harness.h"
 
 #include <X11/Xlib.h>
@@ -29,6 +30,7 @@
 #include "startup.h"
 #include "globals.h"
 #include "images.h"
+#include "preferences.h"
 #include "tree_view.h"
 
 namespace {
@@ -556,6 +558,33 @@ std::vector<int> ScriptedEngine::DrainCodes(int settleMs) {
 void ScriptedEngine::Die() {
     control_destroy(engine);
     engine = nullptr;
+}
+
+void StartPreferences() {
+    preferences = new Preferences();
+    currentOptions = preferences->GetOptions();
+}
+
+void GuiTest::SetUp() {
+    if (!GuiInit()) GTEST_SKIP() << "no X display";
+}
+
+void GuiTest::TearDown() {
+    engine.reset();
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end) (*end)();
+    ends.clear();
+}
+
+void GuiTest::UsePreferences() {
+    home = std::make_unique<TestHome>();
+    home->Enter();
+    StartPreferences();
+}
+
+ScriptedEngine* GuiTest::UseEngine(bool connect) {
+    engine = std::make_unique<ScriptedEngine>();
+    if (connect) engine->Connect();
+    return engine.get();
 }
 
 std::string MessageText(const ControlMessage& message) {

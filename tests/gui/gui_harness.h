@@ -127,6 +127,10 @@ public:
     ControlChannel* front;   // the front end's side (engineChannel)
 };
 
+// The preferences store over $HOME, as start-up makes it, and currentOptions
+// from it.
+void StartPreferences();
+
 // The text of a message as the console shows it.
 std::string MessageText(const ControlMessage& message);
 

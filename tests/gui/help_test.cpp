@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "controller.h"
 #include "help.h"
 #include "help_topics.h"
@@ -55,10 +55,11 @@ Entry Find(const char* title) {
     return e;
 }
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         RegisterHelpTopics();
         XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, XmNwidth, 200, XmNheight, 100, nullptr);
         XtRealizeWidget(topLevel);

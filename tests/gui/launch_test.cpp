@@ -11,7 +11,7 @@
 #include "controller.h"
 #include "fake_netscape.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "launch.h"
 #include "launch_fixtures.h"
 #include "preferences.h"
@@ -21,10 +21,11 @@ namespace {
 
 const char* const pageUrl = "http://127.0.0.1/page.html";
 
-class LaunchTest : public ::testing::Test {
+class LaunchTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         netscapeLockWaitMs = 1500;
         netscapeReplyWaitMs = 1500;
     }

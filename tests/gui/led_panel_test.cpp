@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "images.h"
 #include "led_panel.h"
 #include "main_window.h"
@@ -46,16 +46,13 @@ const int khzX[2] = {289, 297}, khzY = LedImageTop(LED_KHZ_ROW, 9);
 const int modeX = 171, modeY = 8;
 const int stateX = 260, stateY = 12;
 
-class LedPanelTest : public ::testing::Test {
+class LedPanelTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        panel = ledPanel = new LedPanel();  // after the images exist, as at start-up
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        panel = UsePanel(ledPanel);  // after the images exist, as at start-up
         panel->Create(topLevel);
-    }
-    void TearDown() override {
-        delete panel;
-        ledPanel = nullptr;
     }
 
     // Maps the panel and waits for its first full drawing.
@@ -278,13 +275,12 @@ protected:
         dir = pattern;
         album = dir + "/album.cvm";
         std::ofstream(album) << "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }";
-        playlistPanel = &playlists;
+        playlists = UsePanel(playlistPanel);
         ConnectPanels();
-        playlists.playlist.AddUrl(before);
+        playlists->playlist.AddUrl(before);
         Show();
     }
     void TearDown() override {
-        playlistPanel = nullptr;
         if (!dir.empty()) {
             unlink(album.c_str());
             rmdir(dir.c_str());
@@ -294,14 +290,14 @@ protected:
 
     std::vector<std::string> Locations() {
         std::vector<std::string> all;
-        for (PlayListGroup* g = playlists.playlist.firstGroup; g; g = g->next)
+        for (PlayListGroup* g = playlists->playlist.firstGroup; g; g = g->next)
             for (PlayListElement* e = g->firstElement; e; e = e->next) all.push_back(e->GetLocation().Text());
         return all;
     }
 
     const char* const before = "http://host/before.mp3";
     std::string dir, album;
-    PlaylistPanel playlists;
+    PlaylistPanel* playlists = nullptr;  // not created: the drop's destination only
 };
 
 TEST_F(LedDropTest, AlbumReplacesThePlaylist) {

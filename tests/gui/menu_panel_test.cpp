@@ -28,7 +28,7 @@
 #include "console.h"
 #include "dialogs.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "help.h"
 #include "help_topics.h"
 #include "led_panel.h"
@@ -77,12 +77,10 @@ void MoveAside(Widget shell) {
     PumpIdle();
 }
 
-// The player's main window as start-up builds it, shown, with the
-// preferences store in a temporary home. Returns once the first
-// ConfigureNotify has finished start-up.
+// The player's main window as start-up builds it, shown (the preferences
+// store must exist). Returns once the first ConfigureNotify has finished
+// start-up.
 bool ShowMainWindow() {
-    preferences = new Preferences();
-    currentOptions = preferences->GetOptions();
     CreateMainWindow();
     XtManageChild(playerMainWindow);
     XtRealizeWidget(topLevel);
@@ -92,13 +90,13 @@ bool ShowMainWindow() {
     return PumpUntil([] { return menuPanel->info->height > 0; });
 }
 
-class MenuPanelTest : public ::testing::Test {
+class MenuPanelTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        testHome.Enter();
-        engine = std::make_unique<ScriptedEngine>();
-        engine->Connect();
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UsePreferences();
+        UseEngine(true);
         ASSERT_TRUE(ShowMainWindow());
     }
 
@@ -166,15 +164,11 @@ protected:
 
     // A directory of fixtures: two audio file names and one other file.
     std::string MakeMusicDir() {
-        std::string dir = home + "/music";
+        std::string dir = home->path + "/music";
         mkdir(dir.c_str(), 0700);
         for (const char* name : {"a.mp3", "b.mp2", "notes.txt"}) WriteFile(dir + "/" + name, "");
         return dir;
     }
-
-    TestHome testHome;
-    const std::string& home = testHome.path;
-    std::unique_ptr<ScriptedEngine> engine;
 };
 
 std::vector<std::string> ListItems(Widget box) {
@@ -311,7 +305,7 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{music + "/a.mp3"}; }));
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
 
-    ASSERT_EQ(chdir(home.c_str()), 0);
+    ASSERT_EQ(chdir(home->path.c_str()), 0);
     Choose("File", "Open File...");
     EXPECT_EQ(menuPanel->openFileDialog, dialog);
     ASSERT_TRUE(WaitViewable(XtParent(box)));
@@ -359,11 +353,11 @@ TEST_F(MenuPanelTest, AddFileAppendsUntilClosed) {
 // "Open PlayList..." share one dialog.
 TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     std::string music = MakeMusicDir();
-    ASSERT_EQ(chdir(home.c_str()), 0);
+    ASSERT_EQ(chdir(home->path.c_str()), 0);
     for (const char* name : {"a.mp3", "b.mp2"}) playlistPanel->Add((char*)(music + "/" + name).c_str());
     std::vector<std::string> saved = Locations();
     ASSERT_EQ(saved.size(), 2u);
-    std::string list = home + "/list.pls";
+    std::string list = home->path + "/list.pls";
 
     Choose("PlayList", "Save");
     Widget saveBox = ShownFileBox(menuPanel->saveAsDialog, "Choose a filename", "Save", "Cancel");
@@ -485,7 +479,7 @@ TEST_F(MenuPanelTest, SaveShowsWhyItFailedAndWhatItLeftOut) {
     std::string broken = music + "/two\nlines.mp3";
     WriteFile(broken, "");
     for (const std::string& name : {music + "/a.mp3", broken}) playlistPanel->Add((char*)name.c_str());
-    std::string list = home + "/list.pls";
+    std::string list = home->path + "/list.pls";
     WriteFile(list, "");
     playlistPanel->fileName = list.c_str();
 
@@ -493,7 +487,7 @@ TEST_F(MenuPanelTest, SaveShowsWhyItFailedAndWhatItLeftOut) {
         std::string path;
         std::string reason;
     } failures[] = {
-        {home + "/missing/list.pls", "No such file or directory"},
+        {home->path + "/missing/list.pls", "No such file or directory"},
         {music + "/a.mp3/list.pls", "Not a directory"},
     };
     for (const Case& c : failures) {
@@ -559,7 +553,7 @@ TEST_F(MenuPanelTest, SaveOptionsWithoutTheDirectorySaysNothingCanBeSaved) {
 
 // Alt+D starts the database editor, from anywhere in the main window.
 TEST_F(MenuPanelTest, AltDStartsTheDatabaseEditor) {
-    std::string started = home + "/editor-started";
+    std::string started = home->path + "/editor-started";
     preferences->SetString("DATABASE_EDITOR", ("touch " + started).c_str(), "ostreldb");
     Widget trackFrame = MyList<PanelInfo>::Item(panelStack->panels.last)->frame;
     int x, y;
@@ -635,6 +629,7 @@ TEST(MenuPanelQuit, AltQQuitsWithStatusZero) {
     auto pressAltQ = [&engine] {
         if (!GuiInit()) exit(3);
         engine.Connect();
+        StartPreferences();
         if (!ShowMainWindow()) exit(4);
         Widget driverFrame = MyList<PanelInfo>::Item(panelStack->panels.first->next)->frame;
         int x, y;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "main_window.h"
 #include "panel_stack.h"
 
@@ -27,10 +27,11 @@ public:
     Dimension height;
 };
 
-class PanelStackTest : public ::testing::Test {
+class PanelStackTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         Widget form = XtVaCreateWidget("form", xmFormWidgetClass, topLevel, nullptr);
         stack = new PanelStack(topLevel);
         panelStack = stack;

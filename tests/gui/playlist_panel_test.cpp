@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "led_panel.h"
 #include "playlist_panel.h"
 
@@ -26,18 +26,18 @@ typedef std::pair<int, std::string> Command;
 
 const char* const kUrls[] = {"http://a/1.mp3", "http://a/2.mp3", "http://b/3.mp3"};
 
-class PlaylistPanelTest : public ::testing::Test {
+class PlaylistPanelTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        engine = new ScriptedEngine;
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UseEngine();
         guiPlayerState = GUI_STOPPED;
         pendingInputName = "";
-        ledPanel = new LedPanel;  // not created: it only stores the title
+        UsePanel(ledPanel);  // not created: it only stores the title
         XtVaSetValues(topLevel, XmNwidth, 500, XmNheight, 300, nullptr);
         Widget frame = XtVaCreateManagedWidget("driver_frame", xmFrameWidgetClass, topLevel, nullptr);
-        panel = new PlaylistPanel;
-        playlistPanel = panel;
+        panel = UsePanel(playlistPanel);
         panel->Create(frame);
         XtRealizeWidget(topLevel);
         ASSERT_TRUE(WaitViewable(panel->tree->drawingArea));
@@ -46,12 +46,6 @@ protected:
         ASSERT_NE(font, nullptr);
         rowHeight = font->ascent + font->descent + 4;
         XFreeFont(display, font);
-    }
-    void TearDown() override {
-        delete engine;
-        playlistPanel = nullptr;
-        delete ledPanel;
-        ledPanel = nullptr;
     }
 
     // Adds the three URLs (two hosts: two groups) and reads what that sent.
@@ -108,7 +102,6 @@ protected:
         return w;
     }
 
-    ScriptedEngine* engine = nullptr;
     PlaylistPanel* panel = nullptr;
     int rowHeight = 0;
 };

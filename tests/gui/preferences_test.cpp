@@ -23,7 +23,7 @@
 #include "controller.h"
 #include "cvml.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "preferences.h"
 #include "test_home.h"
 
@@ -69,13 +69,17 @@ std::string Question(const std::string& dir) {
            ")\ndoes not exist.\nDo you want to create it";
 }
 
-class PreferencesTest : public testing::Test {
+class PreferencesTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         testHome.Enter();
     }
-    void TearDown() override { delete store; }
+    void TearDown() override {
+        delete store;
+        GuiTest::TearDown();
+    }
     // A store over a directory that exists, holding `text` as its file.
     Preferences* StoreWith(const std::string& text) {
         mkdir(dir.c_str(), 0700);

@@ -17,11 +17,10 @@
 
 #include "controller.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "help.h"
 #include "help_topics.h"
 #include "preferences.h"
-#include "test_home.h"
 #include "preferences_window.h"
 #include "tree_view.h"
 
@@ -31,16 +30,16 @@ PreferencesWindow* Window() {
     return static_cast<PreferencesWindow*>(preferencesWindow);
 }
 
-class PreferencesWindowTest : public ::testing::Test {
+class PreferencesWindowTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        home.Enter();
-        preferences = new Preferences();
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UsePreferences();
         RegisterHelpTopics();
         XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, XmNwidth, 200, XmNheight, 100, nullptr);
         XtRealizeWidget(topLevel);
-        engine.reset(new ScriptedEngine());
+        UseEngine();
     }
 
     void Open() {
@@ -88,11 +87,8 @@ protected:
 
     bool FileWritten() {
         struct stat st;
-        return stat(home.preferencesFile.c_str(), &st) == 0;
+        return stat(home->preferencesFile.c_str(), &st) == 0;
     }
-
-    TestHome home;
-    std::unique_ptr<ScriptedEngine> engine;
 };
 
 bool Set(Widget toggle) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "led_panel.h"
 #include "radio.h"
 
@@ -37,16 +37,16 @@ std::string Announcement(int port, const char* name, const char* title) {
                     "\" }");
 }
 
-class RadioTest : public ::testing::Test {
+class RadioTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         RadioListInit();
-        engine = new ScriptedEngine;
-        ledPanel = new LedPanel;  // not created: it only stores the title
+        UseEngine();
+        UsePanel(ledPanel);  // not created: it only stores the title
         Widget frame = XtVaCreateManagedWidget("driver_frame", xmFrameWidgetClass, topLevel, nullptr);
-        radioPanel = new RadioPanel;
-        radioPanel->Create(frame);
+        UsePanel(radioPanel)->Create(frame);
         XtRealizeWidget(topLevel);
         ASSERT_TRUE(WaitViewable(radioPanel->portField));
         PumpIdle();
@@ -54,10 +54,7 @@ protected:
     }
     void TearDown() override {
         if (sender >= 0) close(sender);
-        delete engine;
-        radioPanel = nullptr;
-        delete ledPanel;
-        ledPanel = nullptr;
+        GuiTest::TearDown();
     }
 
     void Send(const std::string& bytes) {
@@ -115,7 +112,6 @@ protected:
         RadioListUpdate(info, &position);
     }
 
-    ScriptedEngine* engine = nullptr;
     int sender = -1;
 };
 

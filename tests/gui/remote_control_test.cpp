@@ -22,7 +22,7 @@
 #include "../playlist/temp_tree.h"
 #include "console.h"
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "led_panel.h"
 #include "playlist_panel.h"
 #include "remote_control.h"
@@ -121,17 +121,16 @@ public:
     std::string output;
 };
 
-class RemoteControlTest : public ::testing::Test {
+class RemoteControlTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
-        engine = new ScriptedEngine;
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
+        UseEngine();
         Widget form = XtVaCreateManagedWidget("remote_form", xmFormWidgetClass, topLevel, nullptr);
-        ledPanel = new LedPanel;  // not created: it only stores the title
-        trackPanel = new TrackPanel;
-        trackPanel->Create(form);
-        playlistPanel = new PlaylistPanel;
-        playlistPanel->Create(form);
+        UsePanel(ledPanel);  // not created: it only stores the title
+        UsePanel(trackPanel)->Create(form);
+        UsePanel(playlistPanel)->Create(form);
         XtRealizeWidget(topLevel);
         player = XtWindow(topLevel);
         client = XOpenDisplay(nullptr);
@@ -140,7 +139,7 @@ protected:
     }
     void TearDown() override {
         if (client != nullptr) XCloseDisplay(client);
-        delete engine;
+        GuiTest::TearDown();
     }
 
     // The test client writes a property of `format` 8 on the player's window.
@@ -177,7 +176,6 @@ protected:
         EXPECT_EQ(m.position.range, range) << what;
     }
 
-    ScriptedEngine* engine = nullptr;
     Window player = 0;
     Display* client = nullptr;
 };

@@ -8,23 +8,23 @@
 #include <memory>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "led_panel.h"
 #include "track_panel.h"
 
 namespace {
 
-class TrackPanelTest : public ::testing::Test {
+class TrackPanelTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, XmNwidth, 400, nullptr);
-        ledPanel = new LedPanel();
-        trackPanel = new TrackPanel();
-        trackPanel->Create(form);
+        UsePanel(ledPanel);  // not created: it only stores the title
+        UsePanel(trackPanel)->Create(form);
         XtRealizeWidget(topLevel);
         ASSERT_TRUE(WaitViewable(trackPanel->slider));
-        engine.reset(new ScriptedEngine());
+        UseEngine();
         guiPlayerState = GUI_STOPPED;
         guiInputState = GUI_INPUT_OPEN;
     }
@@ -45,8 +45,6 @@ protected:
             if (settleEachStep) PumpIdle();
         }
     }
-
-    std::unique_ptr<ScriptedEngine> engine;
 };
 
 TEST_F(TrackPanelTest, PlayPauseFollowsThePlayerState) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "globals.h"
-#include "gui_harness.h"
+#include "gui_fixture.h"
 #include "tree_view.h"
 
 namespace {
@@ -165,10 +165,11 @@ int TextWidth(const char* text) {
     return XTextWidth(TreeView::treeFont, text, (int)strlen(text));
 }
 
-class TreeViewTest : public ::testing::Test {
+class TreeViewTest : public GuiTest {
 protected:
     void SetUp() override {
-        if (!GuiInit()) GTEST_SKIP() << "no X display";
+        GuiTest::SetUp();
+        if (IsSkipped()) return;
         freedData.clear();
         doubleClicks.clear();
         button3Presses.clear();
