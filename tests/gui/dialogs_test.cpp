@@ -275,15 +275,7 @@ protected:
     void SetUp() override {
         GuiTest::SetUp();
         if (IsSkipped()) return;
-        char pattern[] = "/tmp/ostrel-filedialog-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
         Touch("one.mp3");
-    }
-    void TearDown() override {
-        if (!dir.empty()) {
-            ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
-        }
     }
     void Touch(const char* name) {
         FILE* f = fopen((dir + "/" + name).c_str(), "w");
@@ -308,7 +300,8 @@ protected:
         TypeText(path.c_str());
     }
 
-    std::string dir;
+    TempDir folder;
+    const std::string dir = folder.root();
 };
 
 struct FileCalls {

@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "engine_test_util.h"
 #include "gui_harness.h"
 #include "test_home.h"
 
@@ -44,4 +46,13 @@ protected:
 
 private:
     std::vector<std::function<void()>> ends;  // TearDown runs them, the last first
+};
+
+// An album file of two tracks, "1.mp3" and "2.mp3" beside it, in a folder of
+// its own that goes with the object.
+struct AlbumFile {
+    AlbumFile();
+    TempDir folder;
+    const std::string dir;   // the folder
+    const std::string path;  // the album file
 };

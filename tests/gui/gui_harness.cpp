@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "../required_servers.h"
 #include "controller.h"
@@ -30,6 +31,7 @@
 #include "startup.h"
 #include "globals.h"
 #include "images.h"
+#include "playlist_panel.h"
 #include "preferences.h"
 #include "tree_view.h"
 
@@ -585,6 +587,17 @@ ScriptedEngine* GuiTest::UseEngine(bool connect) {
     engine = std::make_unique<ScriptedEngine>();
     if (connect) engine->Connect();
     return engine.get();
+}
+
+AlbumFile::AlbumFile() : dir(folder.root()), path(dir + "/album.cvm") {
+    std::ofstream(path) << "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }";
+}
+
+std::vector<std::string> PlaylistLocations() {
+    std::vector<std::string> locations;
+    for (PlayListGroup* g = playlistPanel->playlist.firstGroup; g; g = g->next)
+        for (PlayListElement* e = g->firstElement; e; e = e->next) locations.push_back(e->GetLocation().Text());
+    return locations;
 }
 
 std::string MessageText(const ControlMessage& message) {

@@ -93,6 +93,8 @@ Widget FindWidgetNamed(Widget root, const char* name);
 std::string TextResource(Widget w, const char* resource);
 // The text a label (or button) shows.
 std::string LabelText(Widget label);
+// The locations of the playlist panel's list, in play order.
+std::vector<std::string> PlaylistLocations();
 
 // Waits until the widget's window (or a shell) is viewable.
 bool WaitViewable(Widget w, int timeoutMs = 5000);

@@ -36,13 +36,10 @@ bool ReadStat(pid_t pid, char* state, pid_t* ppid) {
 
 }  // namespace
 
-RecordingCommand::RecordingCommand() {
-    char pattern[] = "/tmp/ostrel-launch-XXXXXX";
-    dir = mkdtemp(pattern);
-    path = dir + "/record_command";
+RecordingCommand::RecordingCommand() : path(home.path + "/record_command") {
     std::ofstream script(path);
     script << "#!/bin/sh\n"
-              "out='" << dir << "'\n"
+              "out='" << home.path << "'\n"
               "{\n"
               "  echo $$\n"
               "  cut -d')' -f2 /proc/$$/stat | cut -d' ' -f3,4\n"
@@ -53,18 +50,13 @@ RecordingCommand::RecordingCommand() {
     chmod(path.c_str(), 0755);
 }
 
-RecordingCommand::~RecordingCommand() {
-    std::string command = "rm -rf '" + dir + "'";
-    if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", dir.c_str());
-}
-
 bool RecordingCommand::Ran() const {
-    return access((dir + "/record").c_str(), F_OK) == 0;
+    return access((home.path + "/record").c_str(), F_OK) == 0;
 }
 
 bool RecordingCommand::Wait(CommandRecord* record, int timeoutMs) {
     if (!PumpUntil([this] { return Ran(); }, timeoutMs)) return false;
-    std::istringstream lines(ReadFile(dir + "/record"));
+    std::istringstream lines(ReadFile(home.path + "/record"));
     std::string line;
     std::getline(lines, line);
     record->pid = atoi(line.c_str());
@@ -76,10 +68,9 @@ bool RecordingCommand::Wait(CommandRecord* record, int timeoutMs) {
 }
 
 void RecordingCommand::UsePreferences() {
-    setenv("HOME", dir.c_str(), 1);
-    mkdir((dir + "/.corvane").c_str(), 0755);
+    home.Enter();
     delete preferences;
-    preferences = new Preferences();
+    StartPreferences();
 }
 
 std::vector<pid_t> ZombieChildren() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "test_home.h"
+
 // How the recording command ran: its pid, parent and process group, and its
 // arguments after the program name.
 struct CommandRecord {
@@ -21,7 +23,6 @@ struct CommandRecord {
 class RecordingCommand {
 public:
     RecordingCommand();
-    ~RecordingCommand();
 
     // Waits until a run has written its record; false on time-out.
     bool Wait(CommandRecord* record, int timeoutMs = 5000);
@@ -31,7 +32,7 @@ public:
     // HOME := the directory (with its .corvane), and a new preferences store.
     void UsePreferences();
 
-    std::string dir;
+    TestHome home;     // the directory, removed with the command
     std::string path;  // the script
 };
 

@@ -117,7 +117,7 @@ TEST_F(LaunchTest, ExecFailureShowsABoxNamingTheCommandAndTheReason) {
         const char* reason;
     };
     RecordingCommand command;
-    std::string notExecutable = command.dir + "/not-executable";
+    std::string notExecutable = command.home.path + "/not-executable";
     FILE* file = fopen(notExecutable.c_str(), "w");
     ASSERT_NE(file, nullptr);
     fclose(file);

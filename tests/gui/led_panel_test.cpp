@@ -270,41 +270,23 @@ protected:
     void SetUp() override {
         LedPanelTest::SetUp();
         if (IsSkipped()) return;
-        char pattern[] = "/tmp/led-drop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        album = dir + "/album.cvm";
-        std::ofstream(album) << "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }";
-        playlists = UsePanel(playlistPanel);
+        UsePanel(playlistPanel);  // not created: the drop's destination only
         ConnectPanels();
-        playlists->playlist.AddUrl(before);
+        playlistPanel->playlist.AddUrl(before);
         Show();
-    }
-    void TearDown() override {
-        if (!dir.empty()) {
-            unlink(album.c_str());
-            rmdir(dir.c_str());
-        }
-        LedPanelTest::TearDown();
-    }
-
-    std::vector<std::string> Locations() {
-        std::vector<std::string> all;
-        for (PlayListGroup* g = playlists->playlist.firstGroup; g; g = g->next)
-            for (PlayListElement* e = g->firstElement; e; e = e->next) all.push_back(e->GetLocation().Text());
-        return all;
     }
 
     const char* const before = "http://host/before.mp3";
-    std::string dir, album;
-    PlaylistPanel* playlists = nullptr;  // not created: the drop's destination only
+    AlbumFile albumFile;
+    const std::string& dir = albumFile.dir;
+    const std::string& album = albumFile.path;
 };
 
 TEST_F(LedDropTest, AlbumReplacesThePlaylist) {
     DragSource source("ALBUM { LOCATION \"" + album + "\" }", {"CORVANE_ALBUM"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
     EXPECT_NE(source.said.find("drop success"), std::string::npos) << source.said;
-    EXPECT_EQ(Locations(), std::vector<std::string>({dir + "/1.mp3", dir + "/2.mp3"}));
+    EXPECT_EQ(PlaylistLocations(), std::vector<std::string>({dir + "/1.mp3", dir + "/2.mp3"}));
 }
 
 TEST_F(LedDropTest, TitleIsOnlyPrinted) {
@@ -316,13 +298,13 @@ TEST_F(LedDropTest, TitleIsOnlyPrinted) {
     ASSERT_TRUE(dragged) << source.said;
     EXPECT_NE(source.said.find("drop success"), std::string::npos) << source.said;
     EXPECT_EQ(printed, "I received " + std::to_string(text.size()) + " bytes:\n" + text + "\n");
-    EXPECT_EQ(Locations(), std::vector<std::string>({before}));
+    EXPECT_EQ(PlaylistLocations(), std::vector<std::string>({before}));
 }
 
 TEST_F(LedDropTest, UnusableAlbumTextKeepsThePlaylistAndShowsTheError) {
     DragSource source("ALBUM { LOCATION ", {"CORVANE_ALBUM"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
-    EXPECT_EQ(Locations(), std::vector<std::string>({before}));
+    EXPECT_EQ(PlaylistLocations(), std::vector<std::string>({before}));
     std::string title;
     EXPECT_EQ(MessageBoxText(&title), "Error in drop value.");
     EXPECT_EQ(title, "Ostrel");
@@ -332,7 +314,7 @@ TEST_F(LedDropTest, OtherTargetsAreRefused) {
     DragSource source("ALBUM { LOCATION \"" + album + "\" }", {"STRING"});
     ASSERT_TRUE(source.DragTo(panel->drawingArea, 100, 30)) << source.said;
     EXPECT_NE(source.said.find("drop failure"), std::string::npos) << source.said;
-    EXPECT_EQ(Locations(), std::vector<std::string>({before}));
+    EXPECT_EQ(PlaylistLocations(), std::vector<std::string>({before}));
 }
 
 }  // namespace

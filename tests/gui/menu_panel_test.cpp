@@ -43,14 +43,6 @@
 
 namespace {
 
-// The playlist's locations in play order.
-std::vector<std::string> Locations() {
-    std::vector<std::string> locations;
-    for (PlayListGroup* g = playlistPanel->playlist.firstGroup; g; g = g->next)
-        for (PlayListElement* e = g->firstElement; e; e = e->next) locations.push_back(e->GetLocation().Text());
-    return locations;
-}
-
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -302,7 +294,7 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     Widget help = XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON);
     EXPECT_TRUE(help != nullptr && XtIsManaged(help));
     ChooseFile(box, music + "/a.mp3");
-    EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{music + "/a.mp3"}; }));
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{music + "/a.mp3"}; }));
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
 
     ASSERT_EQ(chdir(home->path.c_str()), 0);
@@ -312,7 +304,7 @@ TEST_F(MenuPanelTest, OpenFileReplacesThePlaylist) {
     EXPECT_EQ(ListItems(box), (std::vector<std::string>{"a.mp3", "b.mp2"}));
     ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
-    EXPECT_EQ(Locations(), std::vector<std::string>{music + "/a.mp3"});
+    EXPECT_EQ(PlaylistLocations(), std::vector<std::string>{music + "/a.mp3"});
 
 }
 
@@ -330,22 +322,22 @@ TEST_F(MenuPanelTest, AddFileAppendsUntilClosed) {
     ChooseFile(box, music + "/a.mp3");
     ChooseFile(box, music + "/b.mp2");
     EXPECT_TRUE(PumpUntil([&] {
-        return Locations() == std::vector<std::string>{music + "/b.mp2", music + "/a.mp3", music + "/b.mp2"};
+        return PlaylistLocations() == std::vector<std::string>{music + "/b.mp2", music + "/a.mp3", music + "/b.mp2"};
     }));
     EXPECT_TRUE(WidgetViewable(XtParent(box)));
 
     ClickWidget(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(box)); }));
-    EXPECT_EQ(Locations().size(), 3u);
+    EXPECT_EQ(PlaylistLocations().size(), 3u);
 
     Widget add = XtNameToWidget(mainForm, "*button_form. Add ");
     ASSERT_NE(add, nullptr);
     ClickWidget(add);
     ASSERT_TRUE(WaitViewable(XtParent(box)));
     ChooseFile(box, music + "/a.mp3");
-    EXPECT_TRUE(PumpUntil([&] { return Locations().size() == 4u; }));
-    EXPECT_EQ(Locations().back(), music + "/a.mp3");
-    EXPECT_EQ(Locations().front(), music + "/b.mp2");
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistLocations().size() == 4u; }));
+    EXPECT_EQ(PlaylistLocations().back(), music + "/a.mp3");
+    EXPECT_EQ(PlaylistLocations().front(), music + "/b.mp2");
 }
 
 // Save with no name yet asks for one; the list saved, cleared and opened
@@ -355,7 +347,7 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     std::string music = MakeMusicDir();
     ASSERT_EQ(chdir(home->path.c_str()), 0);
     for (const char* name : {"a.mp3", "b.mp2"}) playlistPanel->Add((char*)(music + "/" + name).c_str());
-    std::vector<std::string> saved = Locations();
+    std::vector<std::string> saved = PlaylistLocations();
     ASSERT_EQ(saved.size(), 2u);
     std::string list = home->path + "/list.pls";
 
@@ -370,7 +362,7 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(saveBox)); }));
 
     Choose("PlayList", "Clear");
-    EXPECT_TRUE(PumpUntil([] { return Locations().empty(); }));
+    EXPECT_TRUE(PumpUntil([] { return PlaylistLocations().empty(); }));
 
     Choose("File", "Open PlayList...");
     FileDialog* openList = menuPanel->openPlayListDialog;
@@ -378,7 +370,7 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     ASSERT_NE(openBox, nullptr);
     EXPECT_EQ(ListItems(openBox), std::vector<std::string>{"list.pls"});
     ChooseFile(openBox, list);
-    EXPECT_TRUE(PumpUntil([&] { return Locations() == saved; }));
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistLocations() == saved; }));
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(openBox)); }));
 
     Choose("PlayList", "Open...");
@@ -401,7 +393,7 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
     std::string music = MakeMusicDir();
     ASSERT_EQ(chdir(music.c_str()), 0);
     for (const char* name : {"a.mp3", "b.mp2"}) playlistPanel->Add((char*)(music + "/" + name).c_str());
-    const std::vector<std::string> kept = Locations();
+    const std::vector<std::string> kept = PlaylistLocations();
     std::string missing = music + "/missing.mp3";
     std::string list = music + "/gone.pls";
     WriteFile(list, missing + "\n" + music + "/missing.mp2\n");
@@ -455,7 +447,7 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
             return std::find(shown.begin(), shown.end(), c.box) != shown.end();
         })) << c.what;
         EXPECT_TRUE(AnswerMessageBox(c.box)) << c.what;
-        EXPECT_EQ(Locations(), kept) << c.what;
+        EXPECT_EQ(PlaylistLocations(), kept) << c.what;
         EXPECT_STREQ(ledPanel->title.Text(), "a.mp3") << c.what;
         EXPECT_EQ(engine->DrainCodes(), std::vector<int>()) << c.what << ": the engine was told to change";
     }
@@ -514,11 +506,11 @@ TEST_F(MenuPanelTest, UrlPromptsFeedThePlaylist) {
 
     Choose("File", "Open URL...");
     AnswerPrompt("Open a URL", "http://127.0.0.1:8000/stream.mp3");
-    EXPECT_EQ(Locations(), std::vector<std::string>{"http://127.0.0.1:8000/stream.mp3"});
+    EXPECT_EQ(PlaylistLocations(), std::vector<std::string>{"http://127.0.0.1:8000/stream.mp3"});
 
     Choose("PlayList", "Add URL...");
     AnswerPrompt("Add a URL to the playlist", "ftp://127.0.0.1/pub/song.mp2");
-    EXPECT_EQ(Locations(),
+    EXPECT_EQ(PlaylistLocations(),
               (std::vector<std::string>{"http://127.0.0.1:8000/stream.mp3", "ftp://127.0.0.1/pub/song.mp2"}));
 }
 

@@ -307,29 +307,12 @@ protected:
     void SetUp() override {
         PlaylistPanelTest::SetUp();
         if (IsSkipped()) return;
-        char pattern[] = "/tmp/playlist-drop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        album = dir + "/album.cvm";
-        std::ofstream(album) << "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }";
         AddThree();
     }
-    void TearDown() override {
-        if (!dir.empty()) {
-            unlink(album.c_str());
-            rmdir(dir.c_str());
-        }
-        PlaylistPanelTest::TearDown();
-    }
 
-    std::vector<std::string> Locations() {
-        std::vector<std::string> all;
-        for (PlayListGroup* g = panel->playlist.firstGroup; g; g = g->next)
-            for (PlayListElement* e = g->firstElement; e; e = e->next) all.push_back(e->GetLocation().Text());
-        return all;
-    }
-
-    std::string dir, album;
+    AlbumFile albumFile;
+    const std::string& dir = albumFile.dir;
+    const std::string& album = albumFile.path;
 };
 
 // Unlike a drop on the LED display, a drop on the tree keeps the list and
@@ -343,32 +326,32 @@ TEST_F(PlaylistDropTest, AlbumsAndTitlesAreAppended) {
     }
     expected.push_back(dir + "/1.mp3");
     expected.push_back(dir + "/2.mp3");
-    EXPECT_EQ(Locations(), expected);
+    EXPECT_EQ(PlaylistLocations(), expected);
     {
         DragSource source("TRACK { CONTENT \"http://c/4.mp3\" }", {"CORVANE_TITLE"});
         ASSERT_TRUE(source.DragTo(panel->tree->drawingArea, 100, 200)) << source.said;
         EXPECT_NE(source.said.find("drop success"), std::string::npos) << source.said;
     }
     expected.push_back("http://c/4.mp3");
-    EXPECT_EQ(Locations(), expected);
+    EXPECT_EQ(PlaylistLocations(), expected);
     EXPECT_EQ(RowTexts().size(), 10u);  // three groups, seven elements
     EXPECT_NE(Row("http://c"), nullptr);
     EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(PlaylistDropTest, UnusableTextsAndOtherTargetsChangeNothing) {
-    std::vector<std::string> before = Locations();
+    std::vector<std::string> before = PlaylistLocations();
     {
         DragSource source("TRACK { }", {"CORVANE_TITLE"});
         ASSERT_TRUE(source.DragTo(panel->tree->drawingArea, 100, 10)) << source.said;
     }
-    EXPECT_EQ(Locations(), before);
+    EXPECT_EQ(PlaylistLocations(), before);
     {
         DragSource source("ALBUM { LOCATION \"" + album + "\" }", {"STRING"});
         ASSERT_TRUE(source.DragTo(panel->tree->drawingArea, 100, 10)) << source.said;
         EXPECT_NE(source.said.find("drop failure"), std::string::npos) << source.said;
     }
-    EXPECT_EQ(Locations(), before);
+    EXPECT_EQ(PlaylistLocations(), before);
 }
 
 }  // namespace

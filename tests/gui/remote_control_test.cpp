@@ -43,14 +43,6 @@ bool AnswerMessageBox(const std::string& message) {
     return PumpUntil([] { return MessageBoxText().empty(); }) && title == "Ostrel";
 }
 
-// Locations of the playlist panel's elements in play order.
-std::vector<std::string> Locations() {
-    std::vector<std::string> all;
-    for (PlayListGroup* g = playlistPanel->playlist.firstGroup; g != nullptr; g = g->next)
-        for (PlayListElement* e = g->firstElement; e != nullptr; e = e->next) all.push_back(e->GetLocation().Text());
-    return all;
-}
-
 std::string Hex(Window w) {
     char text[32];
     snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(w));
@@ -284,16 +276,16 @@ TEST_F(RemoteReceiverTest, DatabaseTextsChangeThePlaylist) {
     std::string solo = t.File("solo.mp3");
     std::string album = t.File("album.cvm", "{ TRACK { CONTENT \"1.mp3\" } TRACK { CONTENT \"2.mp3\" } }");
     Write("_OSTRELDB_TO_OSTREL", "TRACK { CONTENT \"" + solo + "\" }");
-    ASSERT_TRUE(PumpUntil([&] { return Locations().size() == 1; }));
-    EXPECT_EQ(Locations()[0], solo);
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations().size() == 1; }));
+    EXPECT_EQ(PlaylistLocations()[0], solo);
     Write("_OSTRELDB_TO_OSTREL", "ALBUM { LOCATION \"" + album + "\" }");
-    ASSERT_TRUE(PumpUntil([&] { return Locations().size() == 3; }));
-    EXPECT_EQ(Locations()[2], t.Path("2.mp3"));
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations().size() == 3; }));
+    EXPECT_EQ(PlaylistLocations()[2], t.Path("2.mp3"));
     EXPECT_FALSE(Exists("_OSTRELDB_TO_OSTREL"));
 
     Write("_OSTRELDB_TO_OSTREL", "ALBUM { LOCATION ");
     EXPECT_TRUE(AnswerMessageBox("Error in ostreldb value."));
-    EXPECT_EQ(Locations().size(), 3u);
+    EXPECT_EQ(PlaylistLocations().size(), 3u);
 }
 
 TEST_F(RemoteReceiverTest, InputWordsReplaceThePlaylistUnlessAdded) {
@@ -301,13 +293,13 @@ TEST_F(RemoteReceiverTest, InputWordsReplaceThePlaylistUnlessAdded) {
     ASSERT_TRUE(t.Ok());
     std::string a = t.File("a.mp3"), b = t.File("b.mp3"), c = t.File("c.mp3");
     Write("_OSTREL_COMMAND", a + "\0"s + b + "\0\0"s);
-    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{a, b}; }));
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{a, b}; }));
     Write("_OSTREL_COMMAND", "-add\0"s + c + "\0\0"s);
-    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{a, b, c}; }));
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{a, b, c}; }));
     Write("_OSTREL_COMMAND", c + "\0\0"s);
-    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{c}; }));
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{c}; }));
     Write("_OSTREL_COMMAND", "-clear\0\0"s);
-    ASSERT_TRUE(PumpUntil([&] { return Locations().empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations().empty(); }));
 }
 
 TEST_F(RemoteReceiverTest, InputWordsThatAddNothingKeepThePlaylistAndAreNamed) {
@@ -315,17 +307,17 @@ TEST_F(RemoteReceiverTest, InputWordsThatAddNothingKeepThePlaylistAndAreNamed) {
     ASSERT_TRUE(t.Ok());
     std::string a = t.File("a.mp3"), b = t.File("b.mp3");
     Write("_OSTREL_COMMAND", a + "\0"s + b + "\0\0"s);
-    ASSERT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{a, b}; }));
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{a, b}; }));
     engine->DrainCodes();
     std::string gone = t.Path("gone.mp3"), empty = t.Dir("empty");
     Write("_OSTREL_COMMAND", gone + "\0"s + empty + "\0\0"s);
     EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\", \"" + empty + "\"."));
-    EXPECT_EQ(Locations(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(PlaylistLocations(), (std::vector<std::string>{a, b}));
     EXPECT_TRUE(engine->DrainCodes().empty()) << "playback was changed";
     // Inputs after a word that replaced nothing still replace the list.
     Write("_OSTREL_COMMAND", gone + "\0-stop\0"s + b + "\0\0"s);
     EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\"."));
-    EXPECT_TRUE(PumpUntil([&] { return Locations() == std::vector<std::string>{b}; }));
+    EXPECT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{b}; }));
 }
 
 // A sender against the player of this process.
