@@ -59,6 +59,17 @@ bool write_file(const std::string& path, const std::vector<unsigned char>& bytes
     return static_cast<bool>(out);
 }
 
+std::string read_text_file(const std::string& path)
+{
+    std::vector<unsigned char> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool write_text_file(const std::string& path, const std::string& text)
+{
+    return write_file(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
 // Copies the string fields of a received message before the next receive.
 static void copy_strings(Note* note)
 {

@@ -31,6 +31,9 @@ bool make_mp3(const std::string& path, double seconds, int rate, int channels, i
 // Reads the whole file; empty when it cannot be read.
 std::vector<unsigned char> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::vector<unsigned char>& bytes);
+// The same for text, byte for byte.
+std::string read_text_file(const std::string& path);
+bool write_text_file(const std::string& path, const std::string& text);
 
 // One received notification with its strings copied out of the channel.
 struct Note {

@@ -8,10 +8,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine_test_util.h"
 #include "preferences.h"
 #include "test_home.h"
 
@@ -44,12 +44,6 @@ protected:
         delete store;
         return Store(true);
     }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     TestHome testHome{false};
     const std::string& home = testHome.path;
@@ -72,7 +66,7 @@ TEST_F(PreferencesStore, YesCreatesThePrivateDirectory) {
     EXPECT_EQ(status.st_mode & 0777, 0700u);
     store->SetOptions(51);
     EXPECT_TRUE(store->Save());
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
     EXPECT_TRUE(told.empty());
 }
 
@@ -133,7 +127,7 @@ TEST_F(PreferencesStore, TheFirstOfTwoChildrenWithOneKeyCounts) {
     EXPECT_EQ(store->GetOutput(), 4);
     store->SetOutput(5);
     store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OUTPUT \"5\"\n  OUTPUT \"1\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  OUTPUT \"5\"\n  OUTPUT \"1\"\n}\n");
 }
 
 TEST_F(PreferencesStore, DefaultsAreNotAddedButPresentKeysAlwaysChange) {
@@ -145,14 +139,14 @@ TEST_F(PreferencesStore, DefaultsAreNotAddedButPresentKeysAlwaysChange) {
     store->SetString("BROWSER", "netscape %s", "netscape %s");
     store->SetString("DATABASE_EDITOR", "", nullptr);
     store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  VOLUME \"70\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  VOLUME \"70\"\n}\n");
 
     store->SetOptions(51);
     store->SetString("BROWSER", "firefox %s", "netscape %s");
     store->SetOptions(49);   // present now: stored although it is the default
     store->SetVolumes(80, 80);
     store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  VOLUME \"80\"\n  OPTIONS \"49\"\n  BROWSER \"firefox %s\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  VOLUME \"80\"\n  OPTIONS \"49\"\n  BROWSER \"firefox %s\"\n}\n");
     EXPECT_EQ(store->GetOptions(), 49);
 }
 
@@ -172,5 +166,5 @@ TEST_F(PreferencesStore, UnknownChildrenAndTheRootsTagsAndNameSurviveASave) {
     store->Save();
     std::string expected = text;
     expected.replace(expected.find("\"5\""), 3, "\"9\"");
-    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(read_text_file(file), expected);
 }

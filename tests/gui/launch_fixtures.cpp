@@ -10,22 +10,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine_test_util.h"
 #include "globals.h"
 #include "gui_harness.h"
 #include "preferences.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The state and parent in /proc/<pid>/stat (after the name in parentheses).
 bool ReadStat(pid_t pid, char* state, pid_t* ppid) {
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = read_text_file("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos) return false;
     int parent = 0;
@@ -56,7 +50,7 @@ bool RecordingCommand::Ran() const {
 
 bool RecordingCommand::Wait(CommandRecord* record, int timeoutMs) {
     if (!PumpUntil([this] { return Ran(); }, timeoutMs)) return false;
-    std::istringstream lines(ReadFile(home.path + "/record"));
+    std::istringstream lines(read_text_file(home.path + "/record"));
     std::string line;
     std::getline(lines, line);
     record->pid = atoi(line.c_str());
@@ -112,7 +106,7 @@ StderrCapture::~StderrCapture() {
 
 std::string StderrCapture::Text() const {
     fflush(stderr);
-    return ReadFile(file);
+    return read_text_file(file);
 }
 
 bool StderrCapture::WaitFor(const std::string& part, int timeoutMs) const {

@@ -18,15 +18,14 @@
 
 #include <algorithm>
 #include <functional>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "about.h"
 #include "console.h"
 #include "dialogs.h"
+#include "engine_test_util.h"
 #include "globals.h"
 #include "gui_fixture.h"
 #include "help.h"
@@ -42,17 +41,6 @@
 #include "tree_view.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
-}
 
 // Replaces the text of a field with real keys: a click, Ctrl+/ (select all),
 // typing over the selection. (Home and End in a selection box's field walk
@@ -158,7 +146,7 @@ protected:
     std::string MakeMusicDir() {
         std::string dir = home->path + "/music";
         mkdir(dir.c_str(), 0700);
-        for (const char* name : {"a.mp3", "b.mp2", "notes.txt"}) WriteFile(dir + "/" + name, "");
+        for (const char* name : {"a.mp3", "b.mp2", "notes.txt"}) write_text_file(dir + "/" + name, "");
         return dir;
     }
 };
@@ -357,8 +345,8 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     Widget saveHelp = XmFileSelectionBoxGetChild(saveBox, XmDIALOG_HELP_BUTTON);
     EXPECT_TRUE(saveHelp == nullptr || !XtIsManaged(saveHelp));
     ChooseFile(saveBox, list);
-    ASSERT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n" + music + "/b.mp2\n"; }))
-        << ReadFile(list);
+    ASSERT_TRUE(PumpUntil([&] { return read_text_file(list) == music + "/a.mp3\n" + music + "/b.mp2\n"; }))
+        << read_text_file(list);
     EXPECT_TRUE(PumpUntil([&] { return !WidgetViewable(XtParent(saveBox)); }));
 
     Choose("PlayList", "Clear");
@@ -382,7 +370,7 @@ TEST_F(MenuPanelTest, PlaylistSaveClearOpenRoundTrip) {
     playlistPanel->Add((char*)(music + "/a.mp3").c_str());
     Choose("PlayList", "Save");
     std::string three = music + "/a.mp3\n" + music + "/b.mp2\n" + music + "/a.mp3\n";
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == three; })) << ReadFile(list);
+    EXPECT_TRUE(PumpUntil([&] { return read_text_file(list) == three; })) << read_text_file(list);
     EXPECT_FALSE(WidgetViewable(XtParent(saveBox)));
 }
 
@@ -396,7 +384,7 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
     const std::vector<std::string> kept = PlaylistLocations();
     std::string missing = music + "/missing.mp3";
     std::string list = music + "/gone.pls";
-    WriteFile(list, missing + "\n" + music + "/missing.mp2\n");
+    write_text_file(list, missing + "\n" + music + "/missing.mp2\n");
     std::string missingAlbum = "ALBUM { LOCATION \"" + music + "/missing.cvm\" }";
     auto drop = [&](Widget site) {
         DragSource source(missingAlbum, {"CORVANE_ALBUM"});
@@ -469,10 +457,10 @@ void AnswerTheOneBox(const char* title, const std::string& message) {
 TEST_F(MenuPanelTest, SaveShowsWhyItFailedAndWhatItLeftOut) {
     std::string music = MakeMusicDir();
     std::string broken = music + "/two\nlines.mp3";
-    WriteFile(broken, "");
+    write_text_file(broken, "");
     for (const std::string& name : {music + "/a.mp3", broken}) playlistPanel->Add((char*)name.c_str());
     std::string list = home->path + "/list.pls";
-    WriteFile(list, "");
+    write_text_file(list, "");
     playlistPanel->fileName = list.c_str();
 
     struct Case {
@@ -492,7 +480,7 @@ TEST_F(MenuPanelTest, SaveShowsWhyItFailedAndWhatItLeftOut) {
     }
 
     Choose("PlayList", "Save");
-    EXPECT_TRUE(PumpUntil([&] { return ReadFile(list) == music + "/a.mp3\n"; })) << ReadFile(list);
+    EXPECT_TRUE(PumpUntil([&] { return read_text_file(list) == music + "/a.mp3\n"; })) << read_text_file(list);
     std::string message = "Warning: the playlist was saved to " + list +
                           " without these entries, which a playlist file cannot hold (a name with a line break,"
                           " or longer than 1023 bytes):\n" + music + "/two\\nlines.mp3";

@@ -15,31 +15,18 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "controller.h"
 #include "cvml.h"
+#include "engine_test_util.h"
 #include "globals.h"
 #include "gui_fixture.h"
 #include "preferences.h"
 #include "test_home.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
 
 // Keeps the directory question's message once it shows and answers it with
 // a real click on Yes or No.
@@ -83,7 +70,7 @@ protected:
     // A store over a directory that exists, holding `text` as its file.
     Preferences* StoreWith(const std::string& text) {
         mkdir(dir.c_str(), 0700);
-        WriteFile(file, text);
+        write_text_file(file, text);
         delete store;
         store = new Preferences();
         return store;
@@ -139,7 +126,7 @@ TEST_F(PreferencesTest, PanelsAndOptionsMakeTheFourLineFile) {
     store->SetPanels(31, 63);
     store->SetOptions(51);
     store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  PANELS \"31\"\n  OPTIONS \"51\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  PANELS \"31\"\n  OPTIONS \"51\"\n}\n");
     EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
@@ -152,7 +139,7 @@ TEST_F(PreferencesTest, ARootThatIsNotAListGivesDefaultsAndRefusesNewKeys) {
     store->SetOptions(51);
     EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{"Ostrel: Bad preferences file error."});
     store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES \"not a list\"\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES \"not a list\"\n");
 }
 
 TEST_F(PreferencesTest, AKeyThatIsNotAStringKeepsItsValueAndShowsTheBox) {
@@ -197,7 +184,7 @@ TEST_F(PreferencesTest, YesCreatesThePrivateDirectoryAndSavesGoThere) {
     EXPECT_EQ(access(file.c_str(), F_OK), -1) << "nothing is read or written until a save";
     store->SetOptions(51);
     store->Save();
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
     EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
 
@@ -247,7 +234,7 @@ TEST_F(PreferencesTest, SaveKeepsTheFilesPermissionsAndWritesThroughALink) {
     struct stat status;
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
 
     std::string elsewhere = home + "/dotfiles-preferences";
     ASSERT_EQ(rename(file.c_str(), elsewhere.c_str()), 0);
@@ -257,7 +244,7 @@ TEST_F(PreferencesTest, SaveKeepsTheFilesPermissionsAndWritesThroughALink) {
     struct stat link;
     ASSERT_EQ(lstat(file.c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays a link";
-    EXPECT_EQ(ReadFile(elsewhere), "PREFERENCES {\n  OPTIONS \"17\"\n}\n");
+    EXPECT_EQ(read_text_file(elsewhere), "PREFERENCES {\n  OPTIONS \"17\"\n}\n");
     EXPECT_TRUE(StrayFiles().empty());
     EXPECT_TRUE(ShownMessageBoxes(true).empty());
 }
@@ -297,7 +284,7 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
         way.arrange(dir, file);
         store->Save();
         way.restore(dir, file);
-        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(read_text_file(file), old);
         EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, way.reason)});
         EXPECT_TRUE(StrayFiles().empty());
         // Dismiss the box for the next way.
@@ -310,10 +297,10 @@ TEST_F(PreferencesTest, AFailingSaveLeavesTheOldFileWholeAndSaysSo) {
 TEST_F(PreferencesTest, ADirectoryInTheFilesPlaceStaysAndTheSaveSaysSo) {
     EmptyStore();
     ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
-    WriteFile(file + "/keep", "mine");
+    write_text_file(file + "/keep", "mine");
     store->SetOptions(51);
     store->Save();
-    EXPECT_EQ(ReadFile(file + "/keep"), "mine");
+    EXPECT_EQ(read_text_file(file + "/keep"), "mine");
     EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, "Not a regular file.")});
     EXPECT_TRUE(StrayFiles().empty());
 }
@@ -326,18 +313,18 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
         std::function<void(const std::string& file)> make;
         const char* warning;  // %s: the file's path
     } cases[] = {
-        {"unterminated string", [](const std::string& f) { WriteFile(f, "PREFERENCES {\n  PANELS \"31\n}\n"); },
+        {"unterminated string", [](const std::string& f) { write_text_file(f, "PREFERENCES {\n  PANELS \"31\n}\n"); },
          "Warning: error parsing preference file (CVML_PARSE_NO_QUOTE).\n"},
-        {"unterminated list", [](const std::string& f) { WriteFile(f, "PREFERENCES {\n  PANELS \"31\"\n"); },
+        {"unterminated list", [](const std::string& f) { write_text_file(f, "PREFERENCES {\n  PANELS \"31\"\n"); },
          "Warning: error parsing preference file (CVML_PARSE_NO_BRACKET).\n"},
-        {"binary garbage", [](const std::string& f) { WriteFile(f, std::string("\x7f" "ELF\x02\x01 = = \x01", 12)); },
+        {"binary garbage", [](const std::string& f) { write_text_file(f, std::string("\x7f" "ELF\x02\x01 = = \x01", 12)); },
          "Warning: error parsing preference file (CVML_PARSE_DUP_EQUAL).\n"},
-        {"empty file", [](const std::string& f) { WriteFile(f, ""); },
+        {"empty file", [](const std::string& f) { write_text_file(f, ""); },
          "Warning: error parsing preference file (CVML_PARSE_NO_VALUE).\n"},
         {"value over the token limit",
-         [](const std::string& f) { WriteFile(f, "PREFERENCES {\n  BROWSER \"" + std::string(1024, 'b') + "\"\n}\n"); },
+         [](const std::string& f) { write_text_file(f, "PREFERENCES {\n  BROWSER \"" + std::string(1024, 'b') + "\"\n}\n"); },
          "Warning: error parsing preference file (CVML_PARSE_TOO_LONG).\n"},
-        {"lists nested too deep", [](const std::string& f) { WriteFile(f, std::string(CVML_MAX_DEPTH + 1, '{')); },
+        {"lists nested too deep", [](const std::string& f) { write_text_file(f, std::string(CVML_MAX_DEPTH + 1, '{')); },
          "Warning: error parsing preference file (CVML_PARSE_TOO_DEEP).\n"},
         {"FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
          "Warning: could not open preferences file (%s).\n"},
@@ -345,7 +332,7 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
          "Warning: could not open preferences file (%s).\n"},
         {"huge sparse file",
          [](const std::string& f) {
-             WriteFile(f, "PREFERENCES {\n  PANELS \"5\"\n}\n");
+             write_text_file(f, "PREFERENCES {\n  PANELS \"5\"\n}\n");
              ASSERT_EQ(truncate(f.c_str(), 8LL << 30), 0);
          },
          "Warning: could not open preferences file (%s).\n"},
@@ -414,11 +401,11 @@ TEST_F(PreferencesTest, AFileThatDidNotParseIsKeptBesideBeforeASaveReplacesIt) {
     EXPECT_TRUE(store->Save());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Warning: the preferences file that could not be read is kept as " + kept + ".\n");
-    EXPECT_EQ(ReadFile(kept), unread);
-    EXPECT_EQ(ReadFile(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
+    EXPECT_EQ(read_text_file(kept), unread);
+    EXPECT_EQ(read_text_file(file), "PREFERENCES {\n  OPTIONS \"51\"\n}\n");
     store->SetOptions(17);
     EXPECT_TRUE(store->Save());
-    EXPECT_EQ(ReadFile(kept), unread) << "a later save keeps the copy";
+    EXPECT_EQ(read_text_file(kept), unread) << "a later save keeps the copy";
     EXPECT_TRUE(ShownMessageBoxes(true).empty());
 
     // No room for the copy: nothing is saved.
@@ -430,7 +417,7 @@ TEST_F(PreferencesTest, AFileThatDidNotParseIsKeptBesideBeforeASaveReplacesIt) {
     testing::internal::GetCapturedStderr();
     store->SetOptions(51);
     EXPECT_FALSE(store->Save());
-    EXPECT_EQ(ReadFile(file), unread);
+    EXPECT_EQ(read_text_file(file), unread);
     EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(
                                file, "The file could not be read at start-up, and could not be kept as " + kept +
                                          " before it is replaced (not a regular file).")});
@@ -451,7 +438,7 @@ TEST_F(PreferencesTest, AValueTheFileCannotHoldIsNotWritten) {
         StoreWith(old);
         store->SetString("BROWSER", c.value.c_str(), "netscape %s");
         EXPECT_FALSE(store->Save());
-        EXPECT_EQ(ReadFile(file), old);
+        EXPECT_EQ(read_text_file(file), old);
         EXPECT_EQ(ShownMessageBoxes(true), std::vector<std::string>{SaveFailedBox(file, c.reason)});
         EXPECT_TRUE(StrayFiles().empty());
         ASSERT_TRUE(AnswerMessageBox(ShownMessageBoxes(true)[0].substr(std::string("Ostrel: ").size())));
