@@ -55,8 +55,6 @@ protected:
         PumpIdle();
     }
 
-    void StartEngine() { UseEngine(true); }
-
     // Fills the command pipe: pings 0, 1, ... until one has to wait.
     int FillPipe() {
         int pings = 0;
@@ -98,7 +96,7 @@ protected:
 // refused with one console line; notifications are still handled; once the
 // engine reads, it gets every accepted command in order, without a hole.
 TEST_F(EngineLinkTest, AStalledEngineNeitherBlocksNorScramblesTheOrder) {
-    StartEngine();
+    UseEngine(true);
     int accepted = FillPipe();
     int r;
     while ((r = SendToEngine(CV_MSG_COMMAND_PING, accepted)) == 0) accepted++;
@@ -127,7 +125,7 @@ TEST_F(EngineLinkTest, AStalledEngineNeitherBlocksNorScramblesTheOrder) {
 TEST_F(EngineLinkTest, ANewerBalanceOrSeekReplacesTheWaitingOne) {
     DriverPanel* driver = AddPanel(driverPanel);
     Show();
-    StartEngine();
+    UseEngine(true);
     int pings = FillPipe();
     size_t before = EngineQueuedBytes();
     for (int click = 0; click < 3; click++) ClickScaleTrough(driver->balanceScale, false);
@@ -160,7 +158,7 @@ TEST_F(EngineLinkTest, WithoutAnEngineCommandsAreDropped) {
 
 // A command for an engine that has gone is dropped: no SIGPIPE ends the player.
 TEST_F(EngineLinkTest, ADeadEnginesCommandsAreDropped) {
-    StartEngine();
+    UseEngine(true);
     engine->Die();
     EXPECT_EQ(SendToEngine(CV_MSG_COMMAND_STOP), CV_ERROR_PIPE_CLOSED);
     EXPECT_EQ(SendToEngine(CV_MSG_COMMAND_PLAY), CV_ERROR_PIPE_CLOSED);
@@ -178,7 +176,7 @@ TEST_P(LongLocationTest, FailsToOpenWithABox) {
     const char shortUrl[] = "http://host/b.mp3";
     PlaylistPanel* panel = AddPanel(playlistPanel);
     Show();
-    StartEngine();
+    UseEngine(true);
     guiPlayerState = ready ? GUI_STOPPED : GUI_NOT_READY;
 
     ASSERT_EQ(panel->Add(const_cast<char*>(longUrl.c_str())), 1);
