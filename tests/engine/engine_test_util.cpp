@@ -1,11 +1,14 @@
 #include "engine_test_util.h"
 
+#include <fcntl.h>
+#include <sys/select.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <sys/select.h>
-#include <sys/wait.h>
 
 
 TempDir::TempDir()
@@ -48,8 +51,20 @@ bool make_mp3(const std::string& path, double seconds, int rate, int channels, i
 
 std::vector<unsigned char> read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Plain reads: a file that fails while it is read (a /proc entry of a
+    // process that has just ended) gives what arrived before, no exception.
+    std::vector<unsigned char> bytes;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    unsigned char chunk[4096];
+    for (;;) {
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+    close(fd);
+    return bytes;
 }
 
 bool write_file(const std::string& path, const std::vector<unsigned char>& bytes)

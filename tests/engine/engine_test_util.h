@@ -28,7 +28,8 @@ private:
 bool make_mp3(const std::string& path, double seconds, int rate, int channels, int kbps, std::string* why,
               double silence = 0.0);
 
-// Reads the whole file; empty when it cannot be read.
+// Reads the whole file; empty when it cannot be opened, and what arrived
+// before a read error.
 std::vector<unsigned char> read_file(const std::string& path);
 bool write_file(const std::string& path, const std::vector<unsigned char>& bytes);
 // The same for text, byte for byte.
