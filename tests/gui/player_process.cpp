@@ -77,11 +77,15 @@ std::string SharedPlayerProgram() {
 PlayerProcess::PlayerProcess() = default;
 
 PlayerProcess::~PlayerProcess() {
+    Kill();
+    if (sound_) sound_->Stop();
+}
+
+void PlayerProcess::Kill() {
     if (pid_ > 0 && Running()) {
         kill(-pid_, SIGKILL);
         WaitPid(pid_, 2000);
     }
-    if (sound_) sound_->Stop();
 }
 
 bool PlayerProcess::StartSound() {

@@ -20,6 +20,8 @@ class PlayerProcess {
 public:
     PlayerProcess();
     ~PlayerProcess();  // kills the program if it still runs
+    // Kills the program (its whole process group) if it still runs.
+    void Kill();
 
     // Starts the sound server; false with why() filled when it cannot run.
     bool StartSound();
