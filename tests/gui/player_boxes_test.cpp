@@ -123,21 +123,27 @@ TEST_F(PlayerInputBoxes, StartUpInputsThatCannotBeAddedOrOpenedAreNamedAboveTheW
     }
 }
 
-// A box that names a long location is no wider than one that names a
-// location of the length a box shows whole.
-TEST_F(PlayerInputBoxes, ABoxNamingALongLocationIsNoWiderThanOneShownWhole) {
+// A box that names long locations is no wider than one that names a location
+// of the length a box shows whole, however many it names.
+TEST_F(PlayerInputBoxes, ABoxNamingLongLocationsIsNoWiderThanOneShownWhole) {
     PlayerProcess player;
     Start(player, {});
     if (HasFatalFailure() || IsSkipped()) return;
+    const std::vector<std::vector<std::string>> names = {
+        {DeepPath(120, "missing.mp3")},
+        {DeepPath(1185, "missing.mp3")},
+        {DeepPath(1185, "missing1.mp3"), DeepPath(1185, "missing2.mp3"), DeepPath(1185, "missing3.mp3")},
+    };
     std::vector<Window> boxes;
-    for (size_t length : {120, 1185}) {
+    for (const auto& words : names) {
         std::string out, err;
-        ASSERT_EQ(PlayerProcess::RunToEnd({DeepPath(length, "missing.mp3")}, player.home(), &out, &err), 0) << err;
+        ASSERT_EQ(PlayerProcess::RunToEnd(words, player.home(), &out, &err), 0) << err;
         Window box = FindBoxByTitle(display, "Ostrel", 10000, boxes);
-        ASSERT_NE(box, 0u) << length << " bytes: no box";
+        ASSERT_NE(box, 0u) << words.size() << " names of " << words[0].size() << " bytes: no box";
         boxes.push_back(box);
     }
-    EXPECT_LE(Width(boxes[1]), Width(boxes[0]));
+    EXPECT_LE(Width(boxes[1]), Width(boxes[0])) << "one long name";
+    EXPECT_LE(Width(boxes[2]), Width(boxes[0])) << "three long names";
 }
 
 }  // namespace
