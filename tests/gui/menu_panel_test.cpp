@@ -386,6 +386,7 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
     std::string list = music + "/gone.pls";
     write_text_file(list, missing + "\n" + music + "/missing.mp2\n");
     std::string missingAlbum = "ALBUM { LOCATION \"" + music + "/missing.cvm\" }";
+    std::string longMissing = music + "/" + std::string(300, 'x') + ".mp3";
     auto drop = [&](Widget site) {
         DragSource source(missingAlbum, {"CORVANE_ALBUM"});
         EXPECT_TRUE(source.DragTo(site, 100, 10)) << source.said;
@@ -426,6 +427,15 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
              XCloseDisplay(editor);
          },
          "Error in ostreldb value."},
+        {"the \" Add \" button's Append of a long missing name (the box shows both ends)",
+         [&] {
+             ClickWidget(XtNameToWidget(topLevel, "*button_form. Add "));
+             ASSERT_TRUE(PumpUntil([] { return menuPanel->addFileDialog != nullptr; }));
+             ChooseFile(ShownFileBox(menuPanel->addFileDialog, "Add a file to the PlayList", "Append", "Close"),
+                        longMissing);
+         },
+         "Could not add \"" + longMissing.substr(0, 58) + "..." + longMissing.substr(longMissing.size() - 58) +
+             "\"."},
     };
     engine->DrainCodes();
     for (const auto& c : cases) {
