@@ -252,5 +252,5 @@ void MenuPanel::OpenUrlOk(char* text, void*) {
 }
 
 void MenuPanel::AddUrlOk(char* text, void*) {
-    playlistPanel->Add(text);
+    AddToPlaylist(text);
 }

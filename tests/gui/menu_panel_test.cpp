@@ -414,6 +414,12 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
              AnswerPrompt("Open a URL", "nowhere");
          },
          "Could not add \"nowhere\"."},
+        {"Add URL... of a text that is no URL",
+         [&] {
+             Choose("PlayList", "Add URL...");
+             AnswerPrompt("Add a URL to the playlist", "nowhere");
+         },
+         "Could not add \"nowhere\"."},
         {"a drop on the LED display", [&] { drop(ledPanel->drawingArea); }, "Error in drop value."},
         {"a drop on the tree", [&] { drop(playlistPanel->tree->drawingArea); }, "Error in drop value."},
         {"a database text",
