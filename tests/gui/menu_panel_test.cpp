@@ -449,7 +449,7 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
         EXPECT_TRUE(PumpUntil([&] {
             std::vector<std::string> shown = ShownMessageBoxes();
             return std::find(shown.begin(), shown.end(), c.box) != shown.end();
-        })) << c.what;
+        })) << c.what << "; boxes shown: " << ::testing::PrintToString(ShownMessageBoxes(true));
         EXPECT_TRUE(AnswerMessageBox(c.box)) << c.what;
         EXPECT_EQ(PlaylistLocations(), kept) << c.what;
         EXPECT_STREQ(ledPanel->title.Text(), "a.mp3") << c.what;
