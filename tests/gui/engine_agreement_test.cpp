@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +72,27 @@ std::vector<std::string> OpenFilesIn(pid_t pid, const std::string& folder) {
     return names;
 }
 
+// Bytes that wait in the pipes that process `pid` reads from (its command
+// pipe, for the engine); -1 when they cannot be looked at.
+long UnreadPipeBytes(pid_t pid) {
+    std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = opendir(fds.c_str());
+    if (dir == nullptr) return -1;
+    long total = 0;
+    while (dirent* entry = readdir(dir)) {
+        std::string fd = fds + "/" + entry->d_name;
+        char target[64];
+        ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+        if (n <= 0 || std::string(target, static_cast<size_t>(n)).rfind("pipe:", 0) != 0) continue;
+        int pipe = open(fd.c_str(), O_RDONLY | O_NONBLOCK);  // the same pipe; nothing is read
+        int waiting = 0;
+        if (pipe >= 0 && ioctl(pipe, FIONREAD, &waiting) == 0) total += waiting;
+        if (pipe >= 0) close(pipe);
+    }
+    closedir(dir);
+    return total;
+}
+
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -103,15 +125,21 @@ protected:
         std::string out, err;
         return PlayerProcess::RunToEnd(words, first.home(), &out, &err, 60000);
     }
-    // Waits until the engine holds `track` open, and only it, while the
-    // title names it; false with what the engine holds and the title.
+    // Waits until the engine, with no command left to read, holds `track`
+    // open, and only it, while the title names it (twice in a row, so that
+    // commands written meanwhile are not missed); false with what the engine
+    // holds and the title.
     bool EngineAndTitleAgreeOn(const std::string& track, std::string* seen) {
         pid_t engine = ChildOf(first.pid());
+        int agreed = 0;
         return PumpUntil(
             [&] {
                 std::vector<std::string> open = OpenFilesIn(engine, folder.root());
                 *seen = "the engine holds " + Joined(open) + ", the title is " + Title();
-                return open.size() == 1 && open[0] == track && Title() == "Ostrel - " + track.substr(track.rfind('/') + 1);
+                bool same = UnreadPipeBytes(engine) == 0 && open.size() == 1 && open[0] == track &&
+                            Title() == "Ostrel - " + track.substr(track.rfind('/') + 1);
+                agreed = same ? agreed + 1 : 0;
+                return agreed == 2;
             },
             15000);
     }
@@ -127,9 +155,11 @@ protected:
             XSync(display, False);
             PressKey("w", {"Alt_L"});  // the Windows menu, "Database..." armed
             if (!PumpUntil(MenuPosted, 5000)) continue;
-            PressKey("Down");
-            PressKey("Down");
-            PressKey("Return");  // "Console..."
+            // The menu takes the keyboard after it shows.
+            for (const char* key : {"Down", "Down", "Return"}) {  // "Console..."
+                PumpFor(200);
+                PressKey(key);
+            }
             FindTopLevelByName(display, "Ostrel Console", 5000);
         }
         Window console = FindTopLevelByName(display, "Ostrel Console", 0);
@@ -251,11 +281,11 @@ TEST_F(EngineAgreementTest, NextBurstsOverAShortListLeaveNoInternalError) {
     ASSERT_TRUE(StartFirst({folder.path("a.mp3"), folder.path("b.mp3"), folder.path("c.mp3")})) << first.why();
     std::string seen;
     ASSERT_TRUE(EngineAndTitleAgreeOn("a.mp3", &seen)) << seen;
-    // One sender with many words, then senders of one word each: 45 steps
-    // over three, back to the first.
+    // One sender with many words, then senders of one word each: 46 steps
+    // over three, to the second.
     ASSERT_EQ(Second(std::vector<std::string>(30, "-next")), 0);
-    for (int i = 0; i < 15; i++) ASSERT_EQ(Second({"-next"}), 0);
-    EXPECT_TRUE(EngineAndTitleAgreeOn("a.mp3", &seen)) << seen;
+    for (int i = 0; i < 16; i++) ASSERT_EQ(Second({"-next"}), 0);
+    EXPECT_TRUE(EngineAndTitleAgreeOn("b.mp3", &seen)) << seen;
     PumpFor(500);  // for notifications still on their way: not the assertion
 
     std::string why;
