@@ -9,9 +9,17 @@
 // seek is meant for). However long the engine stalls, a slider dragged or a
 // seek repeated thousands of times holds one message each.
 //
-// Bound: at most `limit` bytes wait. A command that does not fit is refused
-// whole (the caller reports it); the queued ones keep their order, so the
-// engine never sees a sequence with a hole in its middle.
+// The input to play (INPUT_OPEN, or SET_INPUT_NAME for one opened later) is
+// such a state too: a newer choice replaces a waiting one together with the
+// seek queued after it, which was meant for the replaced input. Commands of
+// the player's state (PLAY, PAUSE, STOP, INPUT_CLOSE) stay where they are: a
+// new input carries the player's state on. A choice is never refused, so the
+// engine always opens the input that the window shows.
+//
+// Bound: at most `limit` bytes wait, plus the one waiting input choice. Any
+// other command that does not fit is refused whole (the caller reports it);
+// the queued ones keep their order, so the engine never sees a sequence with
+// a hole in its middle.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +49,8 @@ public:
 
     // Codes whose newer command replaces a queued one of the same code.
     static bool Replaceable(int code);
+    // Codes that choose the input (each replaces the other).
+    static bool ChoosesInput(int code);
 
 private:
     struct Message {
@@ -48,6 +58,10 @@ private:
         std::vector<unsigned char> bytes;
         size_t written;  // of bytes, already in the pipe
     };
+    // Removes the waiting message that `code` replaces (and the seek queued
+    // for a replaced input); false when none waits.
+    bool RemoveReplaced(int code);
+
     std::deque<Message> messages;
     size_t bytes;
     size_t limit;

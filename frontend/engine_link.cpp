@@ -20,6 +20,7 @@ namespace {
 ControlChannel* linked;  // the channel the state below belongs to
 bool engineGone;
 bool dropReported;       // the console was told of a drop since the queue last ran empty
+bool stopped;            // see EngineStopped
 CommandQueue waiting(ENGINE_QUEUE_LIMIT);
 XtInputId writableId;    // the watch of the command pipe while commands wait
 
@@ -35,6 +36,7 @@ void Attach(ControlChannel* channel) {
     waiting.Clear();
     engineGone = false;
     dropReported = false;
+    stopped = false;
     linked = channel;
     // A write to a dead engine fails with EPIPE instead of ending the player.
     signal(SIGPIPE, SIG_IGN);
@@ -104,8 +106,16 @@ int SendToEngine(int code, ...) {
         dropReported = true;
         return CV_ERROR_QUEUE_FULL;
     }
+    if (code == CV_MSG_COMMAND_PLAY || code == CV_MSG_COMMAND_PAUSE)
+        stopped = false;
+    else if (code == CV_MSG_COMMAND_STOP || code == CV_MSG_COMMAND_INPUT_CLOSE || code == CV_MSG_COMMAND_OUTPUT_CLOSE)
+        stopped = true;
     if (debugMessages) TraceEngineMessage(message);
     return Flush();
+}
+
+bool EngineStopped() {
+    return stopped && !engineGone;
 }
 
 bool EngineCanOpen(const char* location) {
@@ -127,6 +137,7 @@ void EngineLinkReset() {
     linked = nullptr;
     engineGone = false;
     dropReported = false;
+    stopped = false;
 }
 
 size_t EngineQueuedBytes() {

@@ -5,10 +5,12 @@
 // - The front end never blocks on the pipe: what the engine cannot take yet
 //   waits in a CommandQueue and is written from the event loop whenever the
 //   pipe is writable, while notifications go on being read. A newer volume,
-//   balance or seek command replaces a waiting one of the same kind.
+//   balance or seek command replaces a waiting one of the same kind, and a
+//   newer input to open a waiting one with the seek meant for it.
 // - At most ENGINE_QUEUE_LIMIT bytes wait (on top of the pipe's own buffer);
 //   a command beyond that is dropped, and the console says so once until the
-//   engine has taken everything again.
+//   engine has taken everything again. The input to open is never dropped:
+//   the engine opens what the window shows.
 // - With "-debug" every command passed on is a console line, as received
 //   notifications are.
 // A write that finds the engine gone (SIGPIPE is ignored in the front end)
@@ -33,6 +35,12 @@ void EngineLinkStart();
 // than the engine accepts (CONTROL_DECODE_SIZE); CV_ERROR_QUEUE_FULL when
 // dropped at the bound.
 int SendToEngine(int code, ...);
+
+// Whether the last command passed on that sets the engine's player state
+// stopped it (STOP, INPUT_CLOSE, OUTPUT_CLOSE; not PLAY or PAUSE since). Only
+// PLAY and PAUSE start the engine again, so it is stopped then, and with the
+// "close on stop" mode its output is closed: another STOP can only fail.
+bool EngineStopped();
 
 // Whether the engine can be asked to open `location`: its INPUT_OPEN fits in
 // the largest message the engine accepts.

@@ -42,6 +42,14 @@ Widget MakeToggle(Widget form, const char* name, XtCallbackProc callback, XtPoin
     return toggle;
 }
 
+// Stops the engine and closes its input. A STOP to an engine that is stopped
+// already stops nothing (INPUT_CLOSE stops it anyway) and, with its output
+// closed on stop, fails on the closed output: it is not sent.
+void StopAndCloseInput() {
+    if (!EngineStopped()) SendToEngine(CV_MSG_COMMAND_STOP);
+    SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);
+}
+
 // Skipped locations a box names one per line; the rest are counted.
 const size_t shownSkippedLocations = 10;
 
@@ -259,8 +267,7 @@ void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
         pendingInputName = "";
     } else {
         if (info->stop) {
-            SendToEngine(CV_MSG_COMMAND_STOP);
-            SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);
+            StopAndCloseInput();
             SendToEngine(CV_MSG_SET_INPUT_NAME, info->location.Text());
             guiPlayerState = GUI_STOPPED;
             pendingInputName = "";
@@ -285,8 +292,7 @@ void PlaylistPanel::RefuseLongLocation(const MyString& location) {
     // As after an open the engine refused: no input, stopped.
     pendingInputName = "";
     if (guiPlayerState != GUI_NOT_READY) {
-        SendToEngine(CV_MSG_COMMAND_STOP);
-        SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);
+        StopAndCloseInput();
         guiPlayerState = GUI_STOPPED;
     }
     guiInputState = GUI_INPUT_CLOSED;

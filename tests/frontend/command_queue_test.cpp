@@ -83,4 +83,39 @@ TEST(CommandQueue, ReplacementWorksAtTheBound) {
     EXPECT_EQ(TakeAll(q), (std::vector<std::string>{"play 1", "seek 2"}));
 }
 
+// A newer input to open (or to name for a later open) replaces the waiting
+// one and the seek queued for it, and goes to the end; the player's state
+// commands and a seek meant for an earlier input stay.
+TEST(CommandQueue, ANewerInputReplacesTheWaitingOneWithItsSeek) {
+    CommandQueue q(1000);
+    Push(q, CV_MSG_COMMAND_INPUT_OPEN, "open a", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_SEEK, "seek a", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_PLAY, "play", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_STOP, "stop", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_INPUT_CLOSE, "close", CommandQueue::QUEUED);
+    Push(q, CV_MSG_SET_INPUT_NAME, "name b", CommandQueue::REPLACED);
+    Push(q, CV_MSG_COMMAND_INPUT_OPEN, "open c", CommandQueue::REPLACED);
+    Push(q, CV_MSG_COMMAND_SEEK, "seek c", CommandQueue::QUEUED);
+    EXPECT_EQ(TakeAll(q), (std::vector<std::string>{"play", "stop", "close", "open c", "seek c"}));
+
+    Push(q, CV_MSG_COMMAND_SEEK, "seek 1", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_INPUT_OPEN, "open d", CommandQueue::QUEUED);
+    q.Consume(2);  // the seek has begun; the open is still whole
+    Push(q, CV_MSG_COMMAND_INPUT_OPEN, "open e", CommandQueue::REPLACED);
+    EXPECT_EQ(TakeAll(q), (std::vector<std::string>{"ek 1", "open e"}));
+}
+
+// At the bound an input to open still gets in, the only one waiting, while
+// other commands are refused.
+TEST(CommandQueue, AnInputToOpenIsNeverRefused) {
+    CommandQueue q(10);
+    Push(q, CV_MSG_COMMAND_PLAY, "play 1234", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_INPUT_OPEN, "open a", CommandQueue::QUEUED);
+    Push(q, CV_MSG_COMMAND_STOP, "s", CommandQueue::FULL);
+    Push(q, CV_MSG_COMMAND_INPUT_OPEN, "open b", CommandQueue::REPLACED);
+    Push(q, CV_MSG_SET_INPUT_NAME, "name c", CommandQueue::REPLACED);
+    EXPECT_EQ(q.Count(), 2u);
+    EXPECT_EQ(TakeAll(q), (std::vector<std::string>{"play 1234", "name c"}));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_link.h"
 #include "globals.h"
 #include "gui_fixture.h"
 #include "led_panel.h"
@@ -163,6 +164,7 @@ TEST_F(PlaylistPanelTest, CurrentChangedCommandsTheEngine) {
         panel->Clear();
         guiPlayerState = c.stateBefore;
         for (const char* url : kUrls) panel->Add(const_cast<char*>(url));
+        if (c.stateBefore == GUI_PLAYING) SendToEngine(CV_MSG_COMMAND_PLAY);  // as the state says
         Commands();
         c.action(panel);
         EXPECT_EQ(Commands(), c.sent);
