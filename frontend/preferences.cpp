@@ -16,6 +16,7 @@
 #include "file_replace.h"
 #include "globals.h"
 #include "preference_values.h"
+#include "repeated_box.h"
 
 namespace {
 
@@ -135,14 +136,16 @@ void Preferences::CreateDirectory() {
     }
 }
 
-bool Preferences::Save(MessageDialog::ButtonFn afterBox) {
+bool Preferences::Save(MessageDialog::ButtonFn afterBox, RepeatedMessageBox* box) {
     if (!dirUsable) return true;
     MyString path = FilePath();
     std::string reason;
     if ((!fileUnread || KeepUnreadFile(&reason)) && ReplaceFileWithTree(path, root, &reason)) return true;
     std::string message =
         "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
-    if (afterBox != nullptr)
+    if (box != nullptr)
+        box->Show(message.c_str(), afterBox);
+    else if (afterBox != nullptr)
         new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
     else
         ShowMessage("Ostrel", message.c_str());

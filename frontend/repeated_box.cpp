@@ -10,14 +10,14 @@
 
 RepeatedMessageBox::RepeatedMessageBox(const char* countFormat) : countFormat(countFormat) {}
 
-void RepeatedMessageBox::Show(const char* message) {
+void RepeatedMessageBox::Show(const char* message, MessageDialog::ButtonFn okFn) {
     if (open) {
         ignored++;
         lastIgnored = message;
         return;
     }
     open = true;
-    MessageDialog* dialog = new MessageDialog(topLevel, "Ostrel", message, 0, false, nullptr, nullptr, nullptr);
+    MessageDialog* dialog = new MessageDialog(topLevel, "Ostrel", message, 0, false, okFn, nullptr, nullptr);
     XtAddCallback(dialog->dialog, XmNunmapCallback, GoneCallback, this);
     XtAddCallback(dialog->dialog, XmNdestroyCallback, GoneCallback, this);
 }

@@ -6,6 +6,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include "dialogs.h"
 #include "mystring.h"
 
 class RepeatedMessageBox {
@@ -14,9 +15,9 @@ public:
     // of faults counted and %s for the last one's text; a string constant.
     explicit RepeatedMessageBox(const char* countFormat);
 
-    // Shows `message` in a box titled "Ostrel" on topLevel, or counts it
-    // while the box is open.
-    void Show(const char* message);
+    // Shows `message` in a box titled "Ostrel" on topLevel whose OK calls
+    // `okFn` (may be NULL), or counts it while the box is open.
+    void Show(const char* message, MessageDialog::ButtonFn okFn = nullptr);
 
 private:
     // Unmap (OK, a window-manager close) or destruction of the box.

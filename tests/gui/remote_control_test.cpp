@@ -252,10 +252,10 @@ TEST_F(RemoteReceiverTest, UnreadablePropertiesAreReportedInABox) {
     EXPECT_TRUE(engine->DrainCodes().empty());
 }
 
-// Another client writes the command 200 times before the player reads: the
-// first notification reads the last value, the 199 after it find nothing.
+// Another client writes the command 200 times, each time as no text, before
+// the player reads: each of the 200 notifications finds a value it cannot read.
 TEST_F(RemoteReceiverTest, ABurstOfWritesShowsOneBoxAndCountsTheRest) {
-    for (int i = 0; i < 200; i++) Write("_OSTREL_COMMAND", "-add\0\0"s);
+    for (int i = 0; i < 200; i++) Write("_OSTREL_COMMAND", "-add\0\0"s, XA_INTEGER);
     ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
     Write("_OSTREL_COMMAND", "-seek\0" "50\0\0"s);
     ExpectSeek(500, 1000, "after the burst");  // every notification of the burst was handled
@@ -264,7 +264,7 @@ TEST_F(RemoteReceiverTest, ABurstOfWritesShowsOneBoxAndCountsTheRest) {
     EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
     ASSERT_EQ(consoleLines.Count(), 1);
     EXPECT_EQ(MyList<ConsoleWindowLine>::Item(consoleLines.first)->text,
-              "Remote control: 198 more times: Failed reading _OSTREL_COMMAND.");
+              "Remote control: 199 more times: Failed reading _OSTREL_COMMAND.");
     // Once answered, the next fault shows a box again.
     Write("_OSTREL_COMMAND", "");
     EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
