@@ -16,7 +16,6 @@
 #include "file_replace.h"
 #include "globals.h"
 #include "preference_values.h"
-#include "repeated_box.h"
 
 namespace {
 
@@ -136,19 +135,22 @@ void Preferences::CreateDirectory() {
     }
 }
 
-bool Preferences::Save(MessageDialog::ButtonFn afterBox, RepeatedMessageBox* box) {
+bool Preferences::Save(MessageDialog::ButtonFn afterBox) {
+    std::string message;
+    if (Save(&message)) return true;
+    if (afterBox != nullptr)
+        new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
+    else
+        ShowMessage("Ostrel", message.c_str());
+    return false;
+}
+
+bool Preferences::Save(std::string* failure) {
     if (!dirUsable) return true;
     MyString path = FilePath();
     std::string reason;
     if ((!fileUnread || KeepUnreadFile(&reason)) && ReplaceFileWithTree(path, root, &reason)) return true;
-    std::string message =
-        "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
-    if (box != nullptr)
-        box->Show(message.c_str(), afterBox);
-    else if (afterBox != nullptr)
-        new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
-    else
-        ShowMessage("Ostrel", message.c_str());
+    *failure = "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
     return false;
 }
 

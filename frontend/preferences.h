@@ -11,7 +11,6 @@
 #include "mystring.h"
 
 class CvmlObject;
-class RepeatedMessageBox;
 
 // OPTIONS bits used by the front end.
 enum {
@@ -44,10 +43,11 @@ public:
     // Writes the tree to the file. Where the file could not be read at
     // start-up, its text is first kept beside it (FilePath() + ".bad"), so
     // that no save replaces what was never read. A failure shows a box that
-    // says why, whose OK calls `afterBox` (may be NULL), and gives false;
-    // with `box`, through it (one at a time). Without a usable directory
-    // nothing is written or reported (true).
-    bool Save(MessageDialog::ButtonFn afterBox = nullptr, RepeatedMessageBox* box = nullptr);
+    // says why, whose OK calls `afterBox` (may be NULL), and gives false.
+    // Without a usable directory nothing is written or reported (true).
+    bool Save(MessageDialog::ButtonFn afterBox = nullptr);
+    // The same without the box: its text goes to *failure.
+    bool Save(std::string* failure);
     // The box that tells the user nothing can be saved in this run (the
     // directory was not created at start-up).
     void ShowNothingCanBeSaved();

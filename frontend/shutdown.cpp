@@ -2,6 +2,7 @@
 #include "shutdown.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "control_message.h"
 #include "driver_panel.h"
@@ -24,7 +25,10 @@ bool SaveWithBox(RepeatedMessageBox* failureBox, MessageDialog::ButtonFn afterFa
     preferences->SetPanels(panelStack->GetVisibleMask(), panelStack->AllPanelsMask());
     if (options & OPTION_SAVE_VOLUME) preferences->SetVolumes(driverPanel->master, driverPanel->level);
     if (options & OPTION_SAVE_OUTPUT) preferences->SetOutput(driverPanel->ports);
-    return preferences->Save(afterFailureBox, failureBox);
+    std::string failure;
+    if (preferences->Save(&failure)) return true;
+    failureBox->Show(failure.c_str(), afterFailureBox);
+    return false;
 }
 
 }  // namespace
