@@ -3,42 +3,26 @@
 // time, the rest counted in one console line when it goes. In process, with
 // a scripted engine at the far end of real pipes and the real panels.
 #include <gtest/gtest.h>  // before the X headers, which define None
-#include <Xm/Form.h>
 
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "control_message.h"
-#include "driver_panel.h"
+#include "controller_fixture.h"
 #include "errors.h"
 #include "globals.h"
-#include "gui_fixture.h"
-#include "led_panel.h"
+#include "gui_harness.h"
 #include "playlist_panel.h"
-#include "track_panel.h"
 
 namespace {
 
-class RepeatedBoxesTest : public GuiTest {
+class RepeatedBoxesTest : public ControllerTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        if (IsSkipped()) return;
-        UsePreferences();
-        guiPlayerState = GUI_NOT_READY;
-        guiInputState = GUI_INPUT_NONE;
-        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, nullptr);
-        for (PanelObject* p : {(PanelObject*)UsePanel(driverPanel), (PanelObject*)UsePanel(playlistPanel),
-                               (PanelObject*)UsePanel(ledPanel), (PanelObject*)UsePanel(trackPanel)}) {
-            Widget frame = XtVaCreateManagedWidget("frame", xmFormWidgetClass, form, nullptr);
-            p->Create(frame);
-        }
-        XtRealizeWidget(topLevel);
-        UseEngine(true);
-        engine->Notify(CV_MSG_NOTIFY_READY);
-        ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_STOPPED; }));
-        engine->DrainCodes();
+        ControllerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Ready();
     }
 
     // Answers the box with `text` and gives the console lines that came with it.
