@@ -32,8 +32,9 @@ bool RemoteFindWindow(Window* out);
 
 // Takes "_OSTREL_LOCK" on `w`, waiting while another sender holds it, at most
 // `waitLimitMs` for one holder; a holder of this host that no longer runs
-// (killed while it held the lock) is not waited for. False (after a message on standard error) when
-// the host name is unknown, `w` is destroyed meanwhile or the lock stays held.
+// (killed while it held the lock) is not waited for. False (after a message
+// on standard error) when the host name is unknown, `w` is destroyed
+// meanwhile or the lock stays held.
 // The caller selects PropertyChangeMask and StructureNotifyMask on `w` first.
 bool RemoteObtainLock(Window w, int waitLimitMs = REMOTE_LOCK_WAIT_MS);
 // Reads and deletes "_OSTREL_LOCK" on `w`; true when it held our lock string,

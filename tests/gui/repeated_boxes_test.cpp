@@ -49,7 +49,8 @@ TEST_F(RepeatedBoxesTest, EngineRefusalsAndErrorsShowOneBoxOfEachKind) {
     const std::string refused =
         std::string("CORVANE error: Cannot Open Input(") + decoder_error_string(CV_ERROR_PIPE_CLOSED) + ")";
     const std::string error = "CORVANE error -501: device busy";
-    EXPECT_EQ(ShownMessageBoxes(true), (std::vector<std::string>{"Ostrel Error: " + refused, "Ostrel Error: " + error}));
+    EXPECT_EQ(ShownMessageBoxes(true),
+              (std::vector<std::string>{"Ostrel Error: " + refused, "Ostrel Error: " + error}));
     EXPECT_EQ(AnswerAndCount(refused), std::vector<std::string>{"Engine: 4 more times: " + refused});
     EXPECT_EQ(AnswerAndCount(error), std::vector<std::string>{"Engine: 4 more times: " + error});
     // Once answered, the next one shows a box again.
