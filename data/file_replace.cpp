@@ -65,8 +65,9 @@ bool Render(const std::function<bool(std::FILE*)>& write, std::string* bytes) {
     return ok;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
+// Writes bytes[from..] at offset `from` of the file.
+bool WriteAll(int fd, const std::string& bytes, size_t from = 0) {
+    size_t done = from;
     while (done < bytes.size()) {
         ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, (off_t)done);
         if (n < 0 && errno == EINTR) continue;
@@ -100,15 +101,42 @@ bool ReplaceThroughTemporary(const std::string& target, int temporaryFd, const s
     return FailWithErrno(reason, error);
 }
 
-// For a writable file in a folder that is not: its new size is reserved
-// first, so that a full disk fails before a byte of the old contents goes.
+// Makes the file `fd` (now `oldSize` bytes) able to hold `bytes` without
+// changing its first oldSize bytes; on failure the file is as it was. The
+// file system's own reservation is asked for first (fallocate itself, never
+// the C library's emulation of it, which reads through this write-only
+// descriptor and writes zero bytes past the old end). Where the file system
+// has none, the new tail (the bytes beyond the old size) is written at its
+// place and synced: a full disk fails there, and the old size is then
+// restored, before a byte of the old contents changed.
+bool ReserveTail(int fd, off_t oldSize, const std::string& bytes) {
+    off_t newSize = (off_t)bytes.size();
+    if (newSize == 0 || fallocate(fd, 0, 0, newSize) == 0) return true;
+    int error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS || error == EINVAL) {
+        if (newSize <= oldSize) return true;  // the old blocks take the new contents
+        errno = 0;
+        if (WriteAll(fd, bytes, (size_t)oldSize) && fsync(fd) == 0) return true;
+        error = errno != 0 ? errno : EIO;
+    }
+    // A reservation or a tail that failed part way is dropped again.
+    [[maybe_unused]] int restored = ftruncate(fd, oldSize);
+    errno = error;
+    return false;
+}
+
+// For a writable file in a folder that is not: the space for the new contents
+// is reserved first (ReserveTail), so that a full disk fails before a byte of
+// the old contents goes; only then are they overwritten and the size set.
 bool RewriteInPlace(const std::string& target, const std::string& bytes, std::string* reason) {
     int fd = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return FailWithErrno(reason, errno);
-    int error = bytes.empty() ? 0 : posix_fallocate(fd, 0, (off_t)bytes.size());
-    if (error == EOPNOTSUPP || error == EINVAL) error = 0;  // file system without reservations
-    if (error == 0 && !(WriteAll(fd, bytes) && ftruncate(fd, (off_t)bytes.size()) == 0 && fsync(fd) == 0))
-        error = errno;
+    struct stat st;
+    int error = 0;
+    errno = 0;
+    if (fstat(fd, &st) != 0 || !ReserveTail(fd, st.st_size, bytes) ||
+        !(WriteAll(fd, bytes) && ftruncate(fd, (off_t)bytes.size()) == 0 && fsync(fd) == 0))
+        error = errno != 0 ? errno : EIO;
     if (close(fd) != 0 && error == 0) error = errno;
     return error == 0 || FailWithErrno(reason, error);
 }

@@ -11,9 +11,11 @@
 #include <Xm/SelectioB.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "form_layout.h"
 #include "globals.h"
@@ -117,7 +119,44 @@ void SelectionShow(Widget dialog) {
     XMapWindow(XtDisplay(dialog), XtWindow(XtParent(dialog)));
 }
 
+// ------------------------------------------------- boxes held at start-up
+
+// The shell whose first map the boxes in `heldBoxes` wait for (NULL: none).
+Widget holdingShell = nullptr;
+std::vector<Widget> heldBoxes;
+
+void ForgetHeldBox(Widget box, XtPointer, XtPointer) {
+    heldBoxes.erase(std::remove(heldBoxes.begin(), heldBoxes.end(), box), heldBoxes.end());
+}
+
+void ShowHeldBoxes(Widget shell, XtPointer, XEvent* event, Boolean*) {
+    if (event->type != MapNotify) return;
+    XtRemoveEventHandler(shell, StructureNotifyMask, False, ShowHeldBoxes, nullptr);
+    holdingShell = nullptr;
+    std::vector<Widget> boxes;
+    boxes.swap(heldBoxes);
+    for (Widget box : boxes) {
+        XtRemoveCallback(box, XmNdestroyCallback, ForgetHeldBox, nullptr);
+        XtManageChild(box);
+    }
+}
+
+// Shows the box now, or once the holding shell is mapped.
+void ShowBox(Widget box) {
+    if (holdingShell == nullptr) {
+        XtManageChild(box);
+        return;
+    }
+    heldBoxes.push_back(box);
+    XtAddCallback(box, XmNdestroyCallback, ForgetHeldBox, nullptr);
+}
+
 }  // namespace
+
+void HoldMessagesUntilMapped(Widget shell) {
+    holdingShell = shell;
+    XtAddEventHandler(shell, StructureNotifyMask, False, ShowHeldBoxes, nullptr);
+}
 
 void OnWindowManagerClose(Widget shell, XtCallbackProc fn, XtPointer client) {
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
@@ -273,7 +312,7 @@ MessageDialog::MessageDialog(Widget parent, const char* title, const char* messa
     else
         UnmanageChild(dialog, "Cancel");
     OnWindowManagerClose(XtParent(dialog), WindowCloseCallback, this);
-    XtManageChild(dialog);
+    ShowBox(dialog);
 }
 
 MessageDialog::~MessageDialog() {

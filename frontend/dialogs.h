@@ -100,7 +100,8 @@ public:
     typedef void (*ButtonFn)(void* client, MessageDialog* dialog);
 
     // A modeless box named "Error" under `parent` (NULL: topLevel), shown at
-    // once. helpId 0: no Help button; withCancel false: no Cancel button.
+    // once (or as HoldMessagesUntilMapped says). helpId 0: no Help button;
+    // withCancel false: no Cancel button.
     // Create it with new and keep no pointer: OK and Cancel call their
     // function, then delete the object and its widgets; a window-manager
     // close deletes them without calling either.
@@ -119,6 +120,12 @@ public:
     void* client;
     int helpId;
 };
+
+// Message boxes made from now until `shell` (the main window's) is first
+// mapped wait and come up right after it. Shown at once while the program
+// starts, a box would be mapped before the main window, and the window
+// manager would then put the main window over it.
+void HoldMessagesUntilMapped(Widget shell);
 
 // Calls `fn` with `client` when the window manager asks to close `shell`,
 // which then does nothing else of its own. Several may be added; they run in

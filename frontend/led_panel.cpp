@@ -9,6 +9,7 @@
 
 #include "drop_site.h"
 #include "globals.h"
+#include "url.h"
 
 LedImageSizes LedBuiltinSizes() {
     return {bigDigitsSize, bigColonSize, mediumDigitsSize, mediumColonSize, smallDigitsSize, kbpsLabelSize,
@@ -216,7 +217,8 @@ void LedPanel::SetState(int newState) {
 }
 
 void LedPanel::SetTitle(MyString newTitle) {
-    title = newTitle == "-" ? MyString("Standard Input") : newTitle;
+    // The title reaches taskbars, pagers and screen recordings: no password.
+    title = newTitle == "-" ? MyString("Standard Input") : MyString(url_hide_password(newTitle.Text()).c_str());
     // The shell takes its title before it is realized too (the first
     // command-line input is named then), and shows it once it is.
     MyString shellTitle = title.IsEmpty() ? MyString("Ostrel") : MyString("Ostrel - ") + title;

@@ -100,6 +100,7 @@ void CreateMainWindow() {
     CreatePanelPopup(trackFrame, trackPanel->slider);
 
     XtAddEventHandler(topLevel, StructureNotifyMask, False, ShellConfigureCallback, nullptr);
+    OnWindowManagerClose(topLevel, QuitCallback, nullptr);  // closing the window is File > Exit
     XtManageChild(mainForm);
 }
 

@@ -124,10 +124,9 @@ void ShowFileDialog(FileDialog** slot, const FileDialogKind& kind, MenuPanel* pa
     *slot = dialog;
 }
 
-// Appends a location to the playlist (whose Add takes a writable text).
+// Appends what one location adds; a box names it when that is nothing.
 void AddToPlaylist(const char* location) {
-    MyString copy(location);
-    playlistPanel->Add(copy.Chars());
+    playlistPanel->Append(&location, 1);
 }
 
 // Replaces the playlist with what one location adds.
@@ -253,5 +252,5 @@ void MenuPanel::OpenUrlOk(char* text, void*) {
 }
 
 void MenuPanel::AddUrlOk(char* text, void*) {
-    playlistPanel->Add(text);
+    AddToPlaylist(text);
 }

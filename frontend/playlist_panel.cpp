@@ -71,14 +71,23 @@ std::string SkippedLocationsText(const char* path, const std::vector<std::string
     return text;
 }
 
+// The longest line of names a box shows: "Could not add", a whole shown
+// path in double quotes and the "." or "," after it.
+const size_t longestNamesLine = sizeof "Could not add \"\"." - 1 + PREFERENCES_SHOWN_PATH;
+
 }  // namespace
 
 std::string NothingAddedMessage(const char* const* inputs, int count) {
     std::string message = "Could not add";
+    size_t lineStart = 0;
     for (int i = 0; i < count; i++) {
-        message += i == 0 ? " \"" : ", \"";
-        message += inputs[i] != nullptr ? inputs[i] : "";
-        message += '"';
+        std::string name = "\"" + ShownPath(inputs[i] != nullptr ? inputs[i] : "") + "\"";
+        if (i > 0) message += ',';
+        // With the space before it and the "," or "." after it.
+        bool newLine = i > 0 && message.size() - lineStart + name.size() + 2 > longestNamesLine;
+        message += newLine ? '\n' : ' ';
+        if (newLine) lineStart = message.size();
+        message += name;
     }
     return message + ".";
 }
@@ -149,6 +158,15 @@ char PlaylistPanel::ReplaceOrNameInputs(const std::function<void(PlayList&)>& fi
     if (playlist.Replace(fill)) return 1;
     ShowMessage("Ostrel", NothingAddedMessage(inputs, count).c_str());
     return 0;
+}
+
+char PlaylistPanel::Append(const char* const* locations, int count) {
+    std::vector<const char*> nothingAdded;
+    for (int i = 0; i < count; i++)
+        if (!playlist.Append([&](PlayList& list) { list.Add(locations[i]); })) nothingAdded.push_back(locations[i]);
+    if (!nothingAdded.empty())
+        ShowMessage("Ostrel", NothingAddedMessage(nothingAdded.data(), static_cast<int>(nothingAdded.size())).c_str());
+    return nothingAdded.size() < static_cast<size_t>(count) ? 1 : 0;
 }
 
 void PlaylistPanel::Clear() { playlist.Clear(); }

@@ -14,6 +14,9 @@
 
 // The text of the box that says none of the `count` inputs could be added:
 // "Could not add", each input in double quotes (separated by ", "), ".".
+// A long input loses its middle (as ShownPath cuts it), and a name that would
+// make its line longer than one such name starts a line of its own, so that
+// the box stays narrower than the screen and both ends of each name show.
 std::string NothingAddedMessage(const char* const* inputs, int count);
 
 class PlaylistPanel : public PanelObject {
@@ -32,6 +35,10 @@ public:
     // box names the locations or the list. 1 when replaced. A list loaded
     // becomes `fileName`, the file "Save" writes.
     char Replace(const char* const* locations, int count);
+    // Appends what each of the `count` locations adds (each as Add takes it);
+    // one box names those that add nothing, which leave the playlist as it
+    // was. 1 when any location added an element.
+    char Append(const char* const* locations, int count);
     char Load(const char* path);
     void Next();
     void Prev();

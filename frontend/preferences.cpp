@@ -58,6 +58,24 @@ bool ReadWholeFile(const char* path, std::string* text, std::string* reason) {
     return ok;
 }
 
+// Where the copy of an unread file whose text is `text` goes: `base`, else
+// the first of base.1, base.2, ... that is free or holds that text already
+// (*same is then set), so that no earlier copy with other contents is
+// replaced. A name taken by what is not a regular file is returned as it is:
+// the copy refuses to go there and says why.
+std::string CopyName(const std::string& base, const std::string& text, bool* same) {
+    for (unsigned n = 0;; n++) {
+        std::string name = n == 0 ? base : base + "." + std::to_string(n);
+        struct stat status;
+        if (stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return name;
+        std::string held, why;
+        if (status.st_size == (off_t)text.size() && ReadWholeFile(name.c_str(), &held, &why) && held == text) {
+            *same = true;
+            return name;
+        }
+    }
+}
+
 }  // namespace
 
 bool ReplaceFileWithTree(const MyString& path, CvmlObject* root, std::string* reason) {
@@ -165,8 +183,10 @@ bool Preferences::KeepUnreadFile(std::string* reason) {
     if (status.st_size > PREFERENCES_MAX_FILE_SIZE) {
         why = "it is too large";
     } else if (ReadWholeFile(path.Text(), &text, &why)) {
+        bool same = false;
+        kept = CopyName(kept, text, &same);
         auto write = [&text](std::FILE* file) { return std::fwrite(text.data(), 1, text.size(), file) == text.size(); };
-        if (ReplaceFileContents(kept.c_str(), write, &why)) {
+        if (same || ReplaceFileContents(kept.c_str(), write, &why)) {
             std::fprintf(stderr, "Warning: the preferences file that could not be read is kept as %s.\n", kept.c_str());
             fileUnread = false;
             return true;

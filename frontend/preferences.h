@@ -41,8 +41,9 @@ public:
 
     void CreateDirectory();
     // Writes the tree to the file. Where the file could not be read at
-    // start-up, its text is first kept beside it (FilePath() + ".bad"), so
-    // that no save replaces what was never read. A failure shows a box that
+    // start-up, its text is first kept beside it (FilePath() + ".bad", or
+    // ".bad.1", ".bad.2", ... when an earlier copy with other contents has
+    // that name), so that no save replaces what was never read. A failure shows a box that
     // says why, whose OK calls `afterBox` (may be NULL), and gives false.
     // Without a usable directory nothing is written or reported (true).
     bool Save(MessageDialog::ButtonFn afterBox = nullptr);
@@ -84,7 +85,8 @@ private:
     void SetInt(const char* key, int value, int defaultValue);
     // Stores `value` under `key`; a default is not added while the key is absent.
     void SetText(const char* key, const char* value, bool isDefault);
-    // Copies the unread file to FilePath() + ".bad"; true when it was kept or
+    // Copies the unread file to FilePath() + ".bad" (or the next free name,
+    // see Save) and says on standard error which; true when it was kept or
     // there is nothing to keep, else false with the reason.
     bool KeepUnreadFile(std::string* reason);
 };

@@ -1,8 +1,10 @@
 #include "remote_commands.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -38,6 +40,20 @@ bool IsRemoteOnlyWord(CommandWord word) {
            word != COMMAND_WORD_DEBUG;
 }
 
+std::string WorkingDirectory() {
+    char* path = getcwd(nullptr, 0);
+    std::string directory = path != nullptr ? path : "";
+    free(path);
+    return directory;
+}
+
+std::string AbsoluteInputName(const char* word, const std::string& workingDirectory) {
+    if (workingDirectory.empty() || ClassifyCommandWord(word) != COMMAND_WORD_INPUT || strcmp(word, "-") == 0 ||
+        PlayListIsAbsoluteLocation(word))
+        return word;
+    return workingDirectory + "/" + word;
+}
+
 std::string RemoteCommandBuffer(int argc, char* const* argv, const std::string& workingDirectory) {
     std::string buffer;
     bool percentage = false;  // the word after "-seek"
@@ -46,9 +62,7 @@ std::string RemoteCommandBuffer(int argc, char* const* argv, const std::string& 
         if (word[0] == '\0') continue;
         bool input = !percentage && ClassifyCommandWord(word) == COMMAND_WORD_INPUT;
         percentage = !percentage && ClassifyCommandWord(word) == COMMAND_WORD_SEEK;
-        if (input && !workingDirectory.empty() && strcmp(word, "-") != 0 && !PlayListIsAbsoluteLocation(word))
-            buffer += workingDirectory + "/";
-        buffer += word;
+        buffer += input ? AbsoluteInputName(word, workingDirectory) : word;
         buffer += '\0';
     }
     buffer += '\0';

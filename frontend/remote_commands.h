@@ -55,13 +55,21 @@ struct RemoteCommandActions {
     void (*quit)(void* client);       // "-quit": the walk ends after it
 };
 
+// This process's working directory, absolute; "" when it cannot be known.
+std::string WorkingDirectory();
+
+// An input word as it names the same input from any working directory: a
+// relative name becomes `workingDirectory`, "/" and the name; absolute names,
+// URLs, "-" and option words stay as they are, and so does every word when
+// `workingDirectory` is empty.
+std::string AbsoluteInputName(const char* word, const std::string& workingDirectory);
+
 // The command buffer for argv[1] to argv[argc - 1]: each word followed by a
 // NUL byte, then one more NUL byte (an empty word that ends the list). Empty
-// words are left out, as they would end the list early. An input word that
-// is a relative name is sent as `workingDirectory` (the sender's, absolute),
-// "/" and the name, so that it names the same input for the running player;
-// absolute names, URLs, "-", options and the percentage after "-seek" go as
-// they are, and so does every word when `workingDirectory` is empty.
+// words are left out, as they would end the list early. An input word goes
+// as AbsoluteInputName makes it with the sender's `workingDirectory`, so
+// that it names the same input for the running player; options and the
+// percentage after "-seek" go as they are.
 std::string RemoteCommandBuffer(int argc, char* const* argv, const std::string& workingDirectory);
 
 // Executes the words of the `size` bytes at `bytes` in order, until an empty

@@ -78,14 +78,6 @@ bool CommandTaken(Window w) {
     return commandTakenFrom == w;
 }
 
-// The sender's working directory; "" when it cannot be known.
-std::string WorkingDirectory() {
-    char* path = getcwd(nullptr, 0);
-    std::string directory = path != nullptr ? path : "";
-    free(path);
-    return directory;
-}
-
 // The receiver's boxes, one for each fault.
 const char* const remoteCountFormat = "Remote control: %d more times: %s";
 RepeatedMessageBox commandUnreadableBox(remoteCountFormat);

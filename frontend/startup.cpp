@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "control.drv/control_pipe.h"
 #include "controller.h"
+#include "dialogs.h"
 #include "engine_link.h"
 #include "globals.h"
 #include "help_topics.h"
@@ -105,6 +108,23 @@ void ParseCommandLine(int argc, char** argv) {
     }
 }
 
+namespace {
+
+// Appends the command line's inputs to the playlist, relative names made
+// absolute so that a list saved later plays from any working directory; one
+// box names those that add nothing.
+void AppendCommandLineInputs() {
+    std::string workingDirectory = WorkingDirectory();
+    std::vector<std::string> names;
+    for (MyListLink* l = commandLineInputs.first; l; l = l->next)
+        names.push_back(AbsoluteInputName(*MyList<char*>::Item(l), workingDirectory));
+    std::vector<const char*> locations;
+    for (const std::string& name : names) locations.push_back(name.c_str());
+    if (!locations.empty()) playlistPanel->Append(locations.data(), static_cast<int>(locations.size()));
+}
+
+}  // namespace
+
 void InitToolkit(int* argc, char** argv) {
     XtSetLanguageProc(nullptr, nullptr, nullptr);
     topLevel = XtVaAppInitialize(&appContext, applicationClass, nullptr, 0, argc, argv, fallbackResources, nullptr);
@@ -116,6 +136,7 @@ int OstrelMain(int argc, char** argv) {
     InitToolkit(&argc, argv);
 
     ForwardToRunningPlayer(argc, argv);
+    HoldMessagesUntilMapped(topLevel);
     RegisterHelpTopics();
 
     if (control_create(&engineChannel) != 0) {
@@ -135,7 +156,7 @@ int OstrelMain(int argc, char** argv) {
         XtAppAddInput(appContext, engineChannel->read_fd, (XtPointer)XtInputReadMask, message_wait, nullptr);
     XtVaSetValues(topLevel, XmNtitle, "Ostrel", nullptr);
     CreateMainWindow();
-    for (MyListLink* l = commandLineInputs.first; l; l = l->next) playlistPanel->Add(*MyList<char*>::Item(l));
+    AppendCommandLineInputs();
     CreateRadioSocket();
     XtManageChild(playerMainWindow);
     XtRealizeWidget(topLevel);

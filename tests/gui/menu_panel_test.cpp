@@ -386,6 +386,7 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
     std::string list = music + "/gone.pls";
     write_text_file(list, missing + "\n" + music + "/missing.mp2\n");
     std::string missingAlbum = "ALBUM { LOCATION \"" + music + "/missing.cvm\" }";
+    std::string longMissing = music + "/" + std::string(300, 'x') + ".mp3";
     auto drop = [&](Widget site) {
         DragSource source(missingAlbum, {"CORVANE_ALBUM"});
         EXPECT_TRUE(source.DragTo(site, 100, 10)) << source.said;
@@ -413,6 +414,12 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
              AnswerPrompt("Open a URL", "nowhere");
          },
          "Could not add \"nowhere\"."},
+        {"Add URL... of a text that is no URL",
+         [&] {
+             Choose("PlayList", "Add URL...");
+             AnswerPrompt("Add a URL to the playlist", "nowhere");
+         },
+         "Could not add \"nowhere\"."},
         {"a drop on the LED display", [&] { drop(ledPanel->drawingArea); }, "Error in drop value."},
         {"a drop on the tree", [&] { drop(playlistPanel->tree->drawingArea); }, "Error in drop value."},
         {"a database text",
@@ -426,6 +433,15 @@ TEST_F(MenuPanelTest, InputsThatAddNothingKeepThePlaylistAndSayWhich) {
              XCloseDisplay(editor);
          },
          "Error in ostreldb value."},
+        {"the \" Add \" button's Append of a long missing name (the box shows both ends)",
+         [&] {
+             ClickWidget(XtNameToWidget(topLevel, "*button_form. Add "));
+             ASSERT_TRUE(PumpUntil([] { return menuPanel->addFileDialog != nullptr; }));
+             ChooseFile(ShownFileBox(menuPanel->addFileDialog, "Add a file to the PlayList", "Append", "Close"),
+                        longMissing);
+         },
+         "Could not add \"" + longMissing.substr(0, 58) + "..." + longMissing.substr(longMissing.size() - 58) +
+             "\"."},
     };
     engine->DrainCodes();
     for (const auto& c : cases) {

@@ -6,7 +6,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -531,6 +534,23 @@ TEST_F(PlayerEndToEnd, SaveWritesTheListItWasOpenedFromAndAFailedSaveAsKeepsTheN
     EXPECT_NE(stat((music + "/missing").c_str(), &st), 0);
 }
 
+// A list saved by a player started in the music's folder names the files
+// given there by their absolute names, so that it plays from any folder; a
+// URL and "-" are saved as they were given.
+TEST_F(PlayerEndToEnd, AListSavedFromTheStartUpFolderNamesItsFilesAbsolutely) {
+    ASSERT_TRUE(MakeStream(music + "/first.mp3", 1, "sine 300")) << "sox and lame are needed";
+    const std::string url = "http://127.0.0.1:9/stream.mp3";
+    const std::string saved = music + "/saved.pls";
+    player.SetWorkingDirectory(music);
+    StartPlayer({"first.mp3", "-", url});
+    ASSERT_TRUE(player.WaitTitle("Ostrel - first.mp3"));
+    const int saveAs = 4;  // of the "PlayList" menu
+    ASSERT_TRUE(ChoosePlayListItem(player, saveAs));
+    ASSERT_TRUE(AnswerFileDialog(player, "Choose a filename", saved));
+    const std::string expected = music + "/first.mp3\n-\n" + url + "\n";
+    EXPECT_TRUE(PumpUntil([&] { return FileText(saved) == expected; })) << FileText(saved);
+}
+
 TEST_F(PlayerEndToEnd, EngineDeathShowsTheBoxAndItsOkEndsWithOne) {
     Window box = 0;
     ASSERT_NO_FATAL_FAILURE(PlayThenKillTheEngine(&box));
@@ -565,25 +585,52 @@ void KeyInto(Window window, const char* key, const std::vector<const char*>& mod
     PressKey(key, modifiers);
 }
 
-// Exit (Alt+Q) when the save on exit fails, here because a folder stands in
-// the file's place: the box that says so is drawn, and the program ends, with
-// status 0, only after its OK.
+// The ways a user ends the player from its main window: File > Exit (Alt+Q),
+// and the window manager's close (Alt+F4 under it, or its WM_DELETE_WINDOW
+// request), which is the same exit.
+struct ExitWay {
+    const char* name;
+    void (*exit)(Window shell);
+};
+const ExitWay exitWays[] = {
+    {"File > Exit", [](Window shell) { KeyInto(shell, "q", {"Alt_L"}); }},
+    {"Alt+F4", [](Window shell) { KeyInto(shell, "F4", {"Alt_L"}); }},
+    {"WM_DELETE_WINDOW", [](Window shell) { CloseWindowFromWindowManager(shell); }},
+};
+
+TEST_F(PlayerEndToEnd, EveryExitSavesThePreferences) {
+    std::string file = player.home() + "/.corvane/ostrel-preferences";
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    for (const ExitWay& way : exitWays) {
+        unlink(file.c_str());
+        ASSERT_TRUE(player.Start({})) << player.why();
+        way.exit(player.shell());
+        EXPECT_EQ(player.WaitExit(10000), 0) << way.name;
+        EXPECT_EQ(FileText(file), "PREFERENCES {\n}\n") << way.name << " did not save";
+    }
+}
+
+// An exit whose save fails, here because a folder stands in the file's
+// place: the box that says so is drawn, and the program ends, with status 0,
+// only after its OK.
 TEST_F(PlayerEndToEnd, ExitWhoseSaveFailsShowsTheBoxAndEndsAfterItsOk) {
     std::string file = player.home() + "/.corvane/ostrel-preferences";
     ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
     if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
-    ASSERT_TRUE(player.Start({})) << player.why();
-    // A box of the same title that was there before (the radio's, where its
-    // port is taken) is not the one looked for.
-    std::vector<Window> before;
-    for (Window w; (w = FindBoxByTitle(display, "Ostrel", 0, before)) != 0;) before.push_back(w);
-    KeyInto(player.shell(), "q", {"Alt_L"});
-    Window box = FindBoxByTitle(display, "Ostrel", 10000, before);
-    ASSERT_NE(box, 0u) << "no box about the failed save; exit status " << player.WaitExit(0);
-    PumpFor(300);
-    EXPECT_TRUE(player.Running()) << "the program ended under its box";
-    KeyInto(box, "Return");
-    EXPECT_EQ(player.WaitExit(10000), 0);
+    for (const ExitWay& way : exitWays) {
+        ASSERT_TRUE(player.Start({})) << player.why();
+        // A box of the same title that was there before (the radio's, where its
+        // port is taken) is not the one looked for.
+        std::vector<Window> before;
+        for (Window w; (w = FindBoxByTitle(display, "Ostrel", 0, before)) != 0;) before.push_back(w);
+        way.exit(player.shell());
+        Window box = FindBoxByTitle(display, "Ostrel", 10000, before);
+        ASSERT_NE(box, 0u) << way.name << ": no box about the failed save; exit status " << player.WaitExit(0);
+        PumpFor(300);
+        EXPECT_TRUE(player.Running()) << way.name << ": the program ended under its box";
+        KeyInto(box, "Return");
+        EXPECT_EQ(player.WaitExit(10000), 0) << way.name;
+    }
     struct stat status;
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_TRUE(S_ISDIR(status.st_mode));
@@ -653,6 +700,50 @@ TEST_F(PlayerEndToEnd, CommandLineWordsThatEndTheProgram) {
         EXPECT_EQ(PlayerProcess::RunToEnd(c.args, player.home(), &out, &err), c.status) << c.args[0];
         EXPECT_NE(err.find(c.errText), std::string::npos) << c.args[0] << ": " << err;
     }
+}
+
+// A URL's password never reaches the screen: the window title (which every
+// taskbar and pager shows) and the LED's name line show "****" in its place,
+// exactly as they show a URL typed with "****".
+TEST_F(PlayerEndToEnd, APasswordInAUrlIsNotShown) {
+    // A server that takes the connection and never answers: the input stays
+    // opening, without a box over the window.
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(server, 4), 0);
+    getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    std::string host = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    // The LED display of a player started on `url`, once its title is `title`.
+    auto ledShowing = [&](PlayerProcess& p, const std::string& url, const std::string& title) {
+        std::vector<unsigned long> pixels;
+        if (!p.StartSound() || !p.Start({url})) {
+            ADD_FAILURE() << p.why();
+            return pixels;
+        }
+        EXPECT_TRUE(p.WaitTitle(title)) << p.Title();
+        Window led = p.WidgetWindow("driver_frame.drawing_area");
+        XWindowAttributes a;
+        if (led == 0 || !XGetWindowAttributes(display, led, &a)) return pixels;
+        XImage* image = XGetImage(display, led, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!image) return pixels;
+        for (int y = 0; y < a.height; y++)
+            for (int x = 0; x < a.width; x++) pixels.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return pixels;
+    };
+    std::string shown = "http://user:****@" + host + "/a.mp3";
+    std::vector<unsigned long> secret = ledShowing(player, "http://user:secret@" + host + "/a.mp3", "Ostrel - " + shown);
+    player.Kill();
+    PlayerProcess typed;
+    std::vector<unsigned long> stars = ledShowing(typed, shown, "Ostrel - " + shown);
+    ASSERT_FALSE(secret.empty());
+    EXPECT_TRUE(secret == stars) << "the LED's name line differs from one showing \"****\"";
+    close(server);
 }
 
 TEST_F(PlayerEndToEnd, UnknownWordsAreInputsAndTheWindowStillOpens) {

@@ -20,11 +20,15 @@ class PlayerProcess {
 public:
     PlayerProcess();
     ~PlayerProcess();  // kills the program if it still runs
+    // Kills the program (its whole process group) if it still runs.
+    void Kill();
 
     // Starts the sound server; false with why() filled when it cannot run.
     bool StartSound();
     // The program's standard input from `fd` (default: the test's own).
     void SetStandardInput(int fd) { input_ = fd; }
+    // The program's working directory (default: the test's own).
+    void SetWorkingDirectory(const std::string& dir) { workDir_ = dir; }
     // Starts `program` (default: the static ostrel) with args; extra
     // environment entries NAME=value. Waits for the main window (timeoutMs).
     bool Start(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
@@ -63,6 +67,7 @@ private:
     std::string why_;
     pid_t pid_ = -1;
     int input_ = -1;
+    std::string workDir_;
     unsigned long shell_ = 0;
 };
 
