@@ -18,6 +18,7 @@
 #include "player_flow.h"
 #include "playlist_panel.h"
 #include "preferences.h"
+#include "repeated_box.h"
 #include "shutdown.h"
 #include "track_panel.h"
 
@@ -34,8 +35,15 @@ unsigned char shownTimeCode[3];  // hours, minutes, seconds last shown
 unsigned shownDuration;          // seconds last shown
 bool receiveErrorShown;          // a receive error box is up for the current run of errors
 
+// The engine's refusals and errors: one box of each at a time, however many
+// come meanwhile (a burst of "-next" from other invocations over inputs that
+// cannot be opened, a held key).
+const char* const engineCountFormat = "Engine: %d more times: %s";
+RepeatedMessageBox refusalBox(engineCountFormat, "Ostrel Error");
+RepeatedMessageBox engineErrorBox(engineCountFormat, "Ostrel Error");
+
 void ErrorBox(const char* text) {
-    ShowMessage("Ostrel Error", text);
+    engineErrorBox.Show(text);
 }
 
 void RestoreVolumes() {
@@ -86,7 +94,7 @@ void OnNack(const ControlMessage& m) {
     text += "(";
     text += decoder_error_string(m.nack.code);
     text += ")";
-    ErrorBox(text.Text());
+    refusalBox.Show(text.Text());
 }
 
 void ShowTime() {

@@ -19,6 +19,7 @@
 #include "launch.h"
 #include "led_panel.h"
 #include "preference_values.h"
+#include "repeated_box.h"
 
 namespace {
 
@@ -49,6 +50,10 @@ void StopAndCloseInput() {
     if (!EngineStopped()) SendToEngine(CV_MSG_COMMAND_STOP);
     SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);
 }
+
+// The box of a location too long to open: one at a time, however many
+// elements become current meanwhile (a burst of "-next", a held key).
+RepeatedMessageBox tooLongBox("Playlist: %d more times: %s", "Ostrel Error");
 
 // Skipped locations a box names one per line; the rest are counted.
 const size_t shownSkippedLocations = 10;
@@ -288,7 +293,7 @@ void PlaylistPanel::OnCurrentChanged(CurrentChangedInfo* info) {
 
 void PlaylistPanel::RefuseLongLocation(const MyString& location) {
     std::string text = "CORVANE error: Cannot Open Input(the name is too long to open): " + ShownPath(location.Text());
-    ShowMessage("Ostrel Error", text.c_str());
+    tooLongBox.Show(text.c_str());
     // As after an open the engine refused: no input, stopped.
     pendingInputName = "";
     if (guiPlayerState != GUI_NOT_READY) {

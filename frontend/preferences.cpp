@@ -154,16 +154,21 @@ void Preferences::CreateDirectory() {
 }
 
 bool Preferences::Save(MessageDialog::ButtonFn afterBox) {
-    if (!dirUsable) return true;
-    MyString path = FilePath();
-    std::string reason;
-    if ((!fileUnread || KeepUnreadFile(&reason)) && ReplaceFileWithTree(path, root, &reason)) return true;
-    std::string message =
-        "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
+    std::string message;
+    if (Save(&message)) return true;
     if (afterBox != nullptr)
         new MessageDialog(topLevel, "Ostrel", message.c_str(), 0, false, afterBox, nullptr, nullptr);
     else
         ShowMessage("Ostrel", message.c_str());
+    return false;
+}
+
+bool Preferences::Save(std::string* failure) {
+    if (!dirUsable) return true;
+    MyString path = FilePath();
+    std::string reason;
+    if ((!fileUnread || KeepUnreadFile(&reason)) && ReplaceFileWithTree(path, root, &reason)) return true;
+    *failure = "Warning: could not write preferences file (" + ShownPath(path.Text()) + ").\n" + Sentence(reason);
     return false;
 }
 

@@ -47,6 +47,8 @@ public:
     // says why, whose OK calls `afterBox` (may be NULL), and gives false.
     // Without a usable directory nothing is written or reported (true).
     bool Save(MessageDialog::ButtonFn afterBox = nullptr);
+    // The same without the box: its text goes to *failure.
+    bool Save(std::string* failure);
     // The box that tells the user nothing can be saved in this run (the
     // directory was not created at start-up).
     void ShowNothingCanBeSaved();

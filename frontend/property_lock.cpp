@@ -2,10 +2,14 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "socket.h"
@@ -36,6 +40,21 @@ int RecordXError(Display*, XErrorEvent* error) {
 
 Bool IsEventOfWindow(Display*, XEvent* event, XPointer window) {
     return event->xany.window == *reinterpret_cast<Window*>(window);
+}
+
+// Whether the lock value read is the lock string of a process of this host
+// that no longer runs: one that cannot release it any more.
+bool HeldByEndedProcess(const PropertyRead& current) {
+    const char* holder = current.Text();
+    const char* ours = PropertyLockString();
+    if (ours == nullptr || current.Bytes() != strlen(holder) || strncmp(holder, "pid", 3) != 0 ||
+        !isdigit(static_cast<unsigned char>(holder[3])))
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    long pid = strtol(holder + 3, &end, 10);
+    if (errno != 0 || pid <= 0 || pid > INT_MAX || strcmp(end, strchr(ours, '@')) != 0) return false;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -107,7 +126,7 @@ void DiscardWindowEvents(Display* display, Window w) {
 }
 
 PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int waitMs, PropertyLockBound bound,
-                                      std::string* holder) {
+                                      std::string* holder, bool takeFromEndedHolder) {
     const char* ours = PropertyLockString();
     if (ours == nullptr) return PROPERTY_LOCK_NO_STRING;
     long long deadline = waitMs < 0 ? -1 : socket_clock_ms() + waitMs;
@@ -115,7 +134,9 @@ PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int
     for (;;) {
         XGrabServer(display);
         PropertyRead current(display, w, lock, PROPERTY_READ_UNITS, false);
-        bool locked = !current.Ok() || current.type == None;
+        // Tested and replaced under the grab, as a free lock is taken: of
+        // two senders that find the same ended holder, one takes the lock.
+        bool locked = !current.Ok() || current.type == None || (takeFromEndedHolder && HeldByEndedProcess(current));
         if (locked) WriteStringProperty(display, w, lock, ours);
         XUngrabServer(display);
         XSync(display, False);

@@ -89,9 +89,11 @@ enum PropertyLockBound {
 // holder has it, prints "window 0x%x is locked by %s; waiting...\n" on
 // standard error and waits for its deletion, at most `waitMs` (negative: no
 // bound) as `bound` says; after a wait, "Obtained lock.\n". *holder (may be
-// NULL) receives the last holder seen.
+// NULL) receives the last holder seen. With `takeFromEndedHolder`, a lock
+// whose string names this host and a process that no longer exists is taken
+// at once, as a free one is.
 PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int waitMs, PropertyLockBound bound,
-                                      std::string* holder);
+                                      std::string* holder, bool takeFromEndedHolder = false);
 
 enum PropertyUnlockResult {
     PROPERTY_UNLOCK_OK,

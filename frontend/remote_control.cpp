@@ -38,23 +38,27 @@ void InternAtoms(Display* dpy) {
     atomsDisplay = dpy;
 }
 
+enum PropertyValue { PROPERTY_VALUE_READ, PROPERTY_VALUE_GONE, PROPERTY_VALUE_UNREADABLE };
+
 // Reads and deletes the whole STRING property `atom` of `w` into `bytes`.
 // A value longer than one read is read again whole in one request, so that
-// it is never mixed with a value written between two reads. False when the
-// property cannot be read, is empty or is not 8-bit text.
-bool ReadWholeProperty(Display* dpy, Window w, Atom atom, std::vector<char>* bytes) {
+// it is never mixed with a value written between two reads. GONE when the
+// property no longer exists; UNREADABLE when it cannot be read, is empty or
+// is not 8-bit text.
+PropertyValue ReadWholeProperty(Display* dpy, Window w, Atom atom, std::vector<char>* bytes) {
     long units = PROPERTY_READ_UNITS;
     // Each repetition means that a longer value replaced the one seen before.
     for (int attempt = 0; attempt < 8; attempt++) {
         PropertyRead read(dpy, w, atom, units, true);
-        if (read.Bytes() == 0) return false;
+        if (read.Ok() && read.type == None) return PROPERTY_VALUE_GONE;
+        if (read.Bytes() == 0) return PROPERTY_VALUE_UNREADABLE;
         if (read.after == 0) {
             bytes->assign(read.Text(), read.Text() + read.count);
-            return true;
+            return PROPERTY_VALUE_READ;
         }
         units = static_cast<long>((read.count + read.after + 3) / 4);
     }
-    return false;
+    return PROPERTY_VALUE_UNREADABLE;
 }
 
 // The window whose command property was seen deleted: its player took the command.
@@ -79,6 +83,17 @@ const char* const remoteCountFormat = "Remote control: %d more times: %s";
 RepeatedMessageBox commandUnreadableBox(remoteCountFormat);
 RepeatedMessageBox databaseUnreadableBox(remoteCountFormat);
 RepeatedMessageBox databaseRejectedBox(remoteCountFormat);
+RepeatedMessageBox nothingAddedBox(remoteCountFormat);
+
+// The inputs of one command buffer that added nothing: the client of the walk.
+using NotAdded = std::vector<std::string>;
+
+// Adds `location` to `list` when that adds an element; otherwise the list
+// stays as it was and the location is named in `notAdded`.
+void AddOrName(PlayList& list, const char* location, void* notAdded) {
+    if (!list.Append([&](PlayList& target) { target.Add(location); }))
+        static_cast<NotAdded*>(notAdded)->push_back(location);
+}
 
 // The running player's bindings of the remote commands.
 const RemoteCommandActions playerActions = {
@@ -91,9 +106,12 @@ const RemoteCommandActions playerActions = {
     [](void*) { ShowHelp(topLevel, 0); },
     [](void*) { debugMessages = true; },
     [](void*) { playlistPanel->Clear(); },
-    [](void*, char* location) { playlistPanel->Add(location); },
-    [](void*, char* const* locations, int count) {
-        return playlistPanel->Replace(locations, count) != 0;
+    [](void* notAdded, char* location) { AddOrName(playlistPanel->playlist, location, notAdded); },
+    [](void* notAdded, char* const* locations, int count) {
+        // Inputs that add nothing leave the playlist and playback as they were.
+        return playlistPanel->playlist.Replace([&](PlayList& list) {
+            for (int i = 0; i < count; i++) AddOrName(list, locations[i], notAdded);
+        }) != 0;
     },
     [](void*, int offset, int range) {
         SendToEngine(CV_MSG_COMMAND_SEEK, offset, range);
@@ -135,7 +153,9 @@ bool RemoteObtainLock(Window w, int waitLimitMs) {
     InternAtoms(display);
     XErrorTrap trap(display);
     std::string holder;
-    switch (ObtainPropertyLock(display, w, atoms[LOCK_ATOM], waitLimitMs, PROPERTY_LOCK_BOUND_PER_HOLDER, &holder)) {
+    // A sender that was killed while it held the lock can never release it.
+    switch (ObtainPropertyLock(display, w, atoms[LOCK_ATOM], waitLimitMs, PROPERTY_LOCK_BOUND_PER_HOLDER, &holder,
+                               true)) {
     case PROPERTY_LOCK_OBTAINED: return true;
     case PROPERTY_LOCK_NO_STRING: return false;
     case PROPERTY_LOCK_DESTROYED:
@@ -245,13 +265,14 @@ void RemotePropertyCallback(Widget w, XtPointer, XEvent* event, Boolean*) {
     Atom atom = event->xproperty.atom;
     std::vector<char> bytes;
     if (atom == atoms[COMMAND_ATOM]) {
-        if (!ReadWholeProperty(XtDisplay(w), XtWindow(w), atom, &bytes)) {
-            commandUnreadableBox.Show("Failed reading _OSTREL_COMMAND.");
-            return;
+        switch (ReadWholeProperty(XtDisplay(w), XtWindow(w), atom, &bytes)) {
+        case PROPERTY_VALUE_READ: RemoteExecuteCommands(bytes.data(), bytes.size()); break;
+        // Taken back by a sender that gave up waiting: it has told its user.
+        case PROPERTY_VALUE_GONE: break;
+        case PROPERTY_VALUE_UNREADABLE: commandUnreadableBox.Show("Failed reading _OSTREL_COMMAND."); break;
         }
-        RemoteExecuteCommands(bytes.data(), bytes.size());
     } else if (atom == atoms[DATABASE_ATOM]) {
-        if (!ReadWholeProperty(XtDisplay(w), XtWindow(w), atom, &bytes)) {
+        if (ReadWholeProperty(XtDisplay(w), XtWindow(w), atom, &bytes) != PROPERTY_VALUE_READ) {
             databaseUnreadableBox.Show("Failed reading _OSTRELDB_TO_OSTREL.");
             return;
         }
@@ -270,5 +291,10 @@ void RemoteExecuteCommands(char* buffer) {
 }
 
 void RemoteExecuteCommands(const char* bytes, size_t size) {
-    RemoteWalkCommands(bytes, size, playerActions, nullptr);
+    NotAdded notAdded;
+    RemoteWalkCommands(bytes, size, playerActions, &notAdded);
+    if (notAdded.empty()) return;
+    std::vector<const char*> names;
+    for (const std::string& name : notAdded) names.push_back(name.c_str());
+    nothingAddedBox.Show(NothingAddedMessage(names.data(), static_cast<int>(names.size())).c_str());
 }

@@ -31,8 +31,10 @@ void ForwardToRunningPlayer(int argc, char** argv, int lockWaitMs = REMOTE_LOCK_
 bool RemoteFindWindow(Window* out);
 
 // Takes "_OSTREL_LOCK" on `w`, waiting while another sender holds it, at most
-// `waitLimitMs` for one holder. False (after a message on standard error) when
-// the host name is unknown, `w` is destroyed meanwhile or the lock stays held.
+// `waitLimitMs` for one holder; a holder of this host that no longer runs
+// (killed while it held the lock) is not waited for. False (after a message
+// on standard error) when the host name is unknown, `w` is destroyed
+// meanwhile or the lock stays held.
 // The caller selects PropertyChangeMask and StructureNotifyMask on `w` first.
 bool RemoteObtainLock(Window w, int waitLimitMs = REMOTE_LOCK_WAIT_MS);
 // Reads and deletes "_OSTREL_LOCK" on `w`; true when it held our lock string,
@@ -58,10 +60,13 @@ void RemoteControlInstall();
 
 // Xt event handler (PropertyChangeMask on topLevel, client data NULL). A
 // property it cannot read or use gives a box titled "Ostrel"; one of each kind
-// at a time, later ones are counted in a console line.
+// at a time, later ones are counted in a console line. A command property
+// that is gone when it is read (taken back by its sender) gives none.
 void RemotePropertyCallback(Widget w, XtPointer client, XEvent* event, Boolean* continueDispatch);
 
-// Executes a command buffer that ends with an empty word.
+// Executes a command buffer that ends with an empty word. An input that adds
+// nothing leaves the playlist as it was; those of one buffer are named in one
+// box ("Could not add ..."), one such box at a time.
 void RemoteExecuteCommands(char* buffer);
 // Executes the `size` bytes of a command buffer as received; a missing
 // ending is tolerated (see RemoteWalkCommands).

@@ -8,16 +8,17 @@
 #include "dialogs.h"
 #include "globals.h"
 
-RepeatedMessageBox::RepeatedMessageBox(const char* countFormat) : countFormat(countFormat) {}
+RepeatedMessageBox::RepeatedMessageBox(const char* countFormat, const char* title)
+    : countFormat(countFormat), title(title) {}
 
-void RepeatedMessageBox::Show(const char* message) {
+void RepeatedMessageBox::Show(const char* message, MessageDialog::ButtonFn okFn) {
     if (open) {
         ignored++;
         lastIgnored = message;
         return;
     }
     open = true;
-    MessageDialog* dialog = new MessageDialog(topLevel, "Ostrel", message, 0, false, nullptr, nullptr, nullptr);
+    MessageDialog* dialog = new MessageDialog(topLevel, title, message, 0, false, okFn, nullptr, nullptr);
     XtAddCallback(dialog->dialog, XmNunmapCallback, GoneCallback, this);
     XtAddCallback(dialog->dialog, XmNdestroyCallback, GoneCallback, this);
 }

@@ -6,17 +6,19 @@
 
 #include <X11/Intrinsic.h>
 
+#include "dialogs.h"
 #include "mystring.h"
 
 class RepeatedMessageBox {
 public:
     // `countFormat`: the console line, a printf format with %d for the number
-    // of faults counted and %s for the last one's text; a string constant.
-    explicit RepeatedMessageBox(const char* countFormat);
+    // of faults counted and %s for the last one's text; `title`: the box's.
+    // Both string constants.
+    explicit RepeatedMessageBox(const char* countFormat, const char* title = "Ostrel");
 
-    // Shows `message` in a box titled "Ostrel" on topLevel, or counts it
-    // while the box is open.
-    void Show(const char* message);
+    // Shows `message` in a box titled `title` on topLevel whose OK calls
+    // `okFn` (may be NULL), or counts it while the box is open.
+    void Show(const char* message, MessageDialog::ButtonFn okFn = nullptr);
 
 private:
     // Unmap (OK, a window-manager close) or destruction of the box.
@@ -24,6 +26,7 @@ private:
     void Gone();
 
     const char* countFormat;
+    const char* title;
     bool open = false;
     int ignored = 0;
     MyString lastIgnored;

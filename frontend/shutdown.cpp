@@ -2,6 +2,7 @@
 #include "shutdown.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "control_message.h"
 #include "driver_panel.h"
@@ -9,18 +10,36 @@
 #include "globals.h"
 #include "panel_stack.h"
 #include "preferences.h"
+#include "repeated_box.h"
 
-bool SavePreferencesSequence(MessageDialog::ButtonFn afterFailureBox) {
+namespace {
+
+// The failed save's boxes: one of each at a time, however often the save is
+// asked for meanwhile (a burst of "-quit" from other invocations, a held key).
+const char* const saveCountFormat = "Preferences: %d more failed saves: %s";
+RepeatedMessageBox saveFailedBox(saveCountFormat);
+RepeatedMessageBox quitSaveFailedBox(saveCountFormat);  // its OK ends the program
+
+bool SaveWithBox(RepeatedMessageBox* failureBox, MessageDialog::ButtonFn afterFailureBox) {
     int options = preferences->GetOptions();
     preferences->SetPanels(panelStack->GetVisibleMask(), panelStack->AllPanelsMask());
     if (options & OPTION_SAVE_VOLUME) preferences->SetVolumes(driverPanel->master, driverPanel->level);
     if (options & OPTION_SAVE_OUTPUT) preferences->SetOutput(driverPanel->ports);
-    return preferences->Save(afterFailureBox);
+    std::string failure;
+    if (preferences->Save(&failure)) return true;
+    failureBox->Show(failure.c_str(), afterFailureBox);
+    return false;
+}
+
+}  // namespace
+
+bool SavePreferencesSequence() {
+    return SaveWithBox(&saveFailedBox, nullptr);
 }
 
 void Quit() {
     // A failed save leaves its box up; the program ends when the user has read it.
-    if ((preferences->GetOptions() & OPTION_SAVE_ON_EXIT) && !SavePreferencesSequence(FinishQuit)) return;
+    if ((preferences->GetOptions() & OPTION_SAVE_ON_EXIT) && !SaveWithBox(&quitSaveFailedBox, FinishQuit)) return;
     FinishQuit(nullptr, nullptr);
 }
 

@@ -7,13 +7,14 @@
 #include "dialogs.h"
 
 // Saves the panel mask (and volumes, ports as OPTIONS asks) and writes the
-// preferences file: the menu's "Save options" and Quit's save. False when
-// the save failed: its box is up, and its OK calls `afterFailureBox` (may be
-// NULL).
-bool SavePreferencesSequence(MessageDialog::ButtonFn afterFailureBox = nullptr);
+// preferences file: the menu's "Save options" (Quit's save is the same).
+// False when the save failed: its box is up (while it is, later failures
+// are only counted).
+bool SavePreferencesSequence();
 
 // The orderly exit: saves when OPTIONS has 0x01, sends EXIT, exits with 0.
-// When that save fails, the exit waits for the OK of the box that says so.
+// When that save fails, the exit waits for the OK of the box that says so;
+// a Quit meanwhile saves again, and fails into the same box.
 // Usable as an Xt callback (its arguments are ignored).
 void Quit();
 void QuitCallback(Widget, XtPointer, XtPointer);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controller.h"
+#include "controller_fixture.h"
 #include "driver_panel.h"
 #include "errors.h"
 #include "globals.h"
@@ -22,31 +23,6 @@
 #include "track_panel.h"
 
 namespace {
-
-class ControllerTest : public GuiTest {
-protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        if (IsSkipped()) return;
-        UsePreferences();
-        guiPlayerState = GUI_NOT_READY;
-        guiInputState = GUI_INPUT_NONE;
-        Widget form = XtVaCreateManagedWidget("form", xmFormWidgetClass, topLevel, nullptr);
-        for (PanelObject* p : {(PanelObject*)UsePanel(driverPanel), (PanelObject*)UsePanel(playlistPanel),
-                               (PanelObject*)UsePanel(ledPanel), (PanelObject*)UsePanel(trackPanel)}) {
-            Widget frame = XtVaCreateManagedWidget("frame", xmFormWidgetClass, form, nullptr);
-            p->Create(frame);
-        }
-        XtRealizeWidget(topLevel);
-        UseEngine(true);
-    }
-
-    void Ready() {
-        engine->Notify(CV_MSG_NOTIFY_READY);
-        ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_STOPPED; }));
-        engine->DrainCodes();
-    }
-};
 
 TEST_F(ControllerTest, ReadyOpensOutputRestoresPortsAndOpensWaitingInput) {
     pendingInputName = "/music/a.mp3";

@@ -134,16 +134,21 @@ TEST_F(PlayerInputBoxes, ABoxNamingLongLocationsIsNoWiderThanOneShownWhole) {
         {DeepPath(1185, "missing.mp3")},
         {DeepPath(1185, "missing1.mp3"), DeepPath(1185, "missing2.mp3"), DeepPath(1185, "missing3.mp3")},
     };
-    std::vector<Window> boxes;
+    std::vector<int> widths;
     for (const auto& words : names) {
         std::string out, err;
         ASSERT_EQ(PlayerProcess::RunToEnd(words, player.home(), &out, &err), 0) << err;
-        Window box = FindBoxByTitle(display, "Ostrel", 10000, boxes);
+        Window box = FindBoxByTitle(display, "Ostrel", 10000);
         ASSERT_NE(box, 0u) << words.size() << " names of " << words[0].size() << " bytes: no box";
-        boxes.push_back(box);
+        widths.push_back(Width(box));
+        // Answered before the next: while it is up, the next would only be counted.
+        XSetInputFocus(display, box, RevertToParent, CurrentTime);
+        XSync(display, False);
+        PressKey("Return");
+        ASSERT_TRUE(PumpUntil([] { return FindBoxByTitle(display, "Ostrel", 0) == 0; }));
     }
-    EXPECT_LE(Width(boxes[1]), Width(boxes[0])) << "one long name";
-    EXPECT_LE(Width(boxes[2]), Width(boxes[0])) << "three long names";
+    EXPECT_LE(widths[1], widths[0]) << "one long name";
+    EXPECT_LE(widths[2], widths[0]) << "three long names";
 }
 
 }  // namespace

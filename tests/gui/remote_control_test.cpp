@@ -25,6 +25,7 @@
 #include "gui_fixture.h"
 #include "led_panel.h"
 #include "playlist_panel.h"
+#include "property_lock.h"
 #include "remote_control.h"
 #include "track_panel.h"
 
@@ -252,10 +253,10 @@ TEST_F(RemoteReceiverTest, UnreadablePropertiesAreReportedInABox) {
     EXPECT_TRUE(engine->DrainCodes().empty());
 }
 
-// Another client writes the command 200 times before the player reads: the
-// first notification reads the last value, the 199 after it find nothing.
+// Another client writes the command 200 times, each time as no text, before
+// the player reads: each of the 200 notifications finds a value it cannot read.
 TEST_F(RemoteReceiverTest, ABurstOfWritesShowsOneBoxAndCountsTheRest) {
-    for (int i = 0; i < 200; i++) Write("_OSTREL_COMMAND", "-add\0\0"s);
+    for (int i = 0; i < 200; i++) Write("_OSTREL_COMMAND", "-add\0\0"s, XA_INTEGER);
     ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
     Write("_OSTREL_COMMAND", "-seek\0" "50\0\0"s);
     ExpectSeek(500, 1000, "after the burst");  // every notification of the burst was handled
@@ -264,7 +265,7 @@ TEST_F(RemoteReceiverTest, ABurstOfWritesShowsOneBoxAndCountsTheRest) {
     EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
     ASSERT_EQ(consoleLines.Count(), 1);
     EXPECT_EQ(MyList<ConsoleWindowLine>::Item(consoleLines.first)->text,
-              "Remote control: 198 more times: Failed reading _OSTREL_COMMAND.");
+              "Remote control: 199 more times: Failed reading _OSTREL_COMMAND.");
     // Once answered, the next fault shows a box again.
     Write("_OSTREL_COMMAND", "");
     EXPECT_TRUE(AnswerMessageBox("Failed reading _OSTREL_COMMAND."));
@@ -476,6 +477,69 @@ TEST_F(RemoteReceiverTest, TheLockIsTakenAndReleasedByItsOwnerOnly) {
         EXPECT_FALSE(RemoteFreeLock(player)) << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
         EXPECT_FALSE(Exists("_OSTREL_LOCK")) << c.what << ": read with delete";
+    }
+}
+
+// Inputs of one command that add nothing are named together in one box,
+// whether they were to replace the list or to be added; those that add go
+// in. Commands that come while the box is up are counted in one console line.
+TEST_F(RemoteReceiverTest, InputsThatAddNothingAreNamedInOneBoxAtATime) {
+    TempTree t;
+    ASSERT_TRUE(t.Ok());
+    std::string a = t.File("a.mp3"), b = t.File("b.mp3"), gone = t.Path("gone.mp3"), empty = t.Dir("empty");
+    Write("_OSTREL_COMMAND", a + "\0\0"s);
+    ASSERT_TRUE(PumpUntil([&] { return PlaylistLocations() == std::vector<std::string>{a}; }));
+    Write("_OSTREL_COMMAND", "-add\0"s + gone + "\0"s + b + "\0"s + empty + "\0\0"s);
+    EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\", \"" + empty + "\"."));
+    EXPECT_EQ(PlaylistLocations(), (std::vector<std::string>{a, b}));
+    Write("_OSTREL_COMMAND", gone + "\0"s + b + "\0\0"s);
+    EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\"."));
+    EXPECT_EQ(PlaylistLocations(), (std::vector<std::string>{b}));
+
+    for (int i = 0; i < 20; i++) {
+        Write("_OSTREL_COMMAND", "-add\0"s + gone + "\0\0"s);
+        ASSERT_TRUE(PumpUntil([&] { return !Exists("_OSTREL_COMMAND"); }));
+    }
+    PumpIdle();
+    EXPECT_EQ(ShownMessageBoxes(), std::vector<std::string>{"Could not add \"" + gone + "\"."});
+    consoleLines.Clear();
+    EXPECT_TRUE(AnswerMessageBox("Could not add \"" + gone + "\"."));
+    ASSERT_EQ(consoleLines.Count(), 1);
+    EXPECT_EQ(std::string(MyList<ConsoleWindowLine>::Item(consoleLines.first)->text.Text()),
+              "Remote control: 19 more times: Could not add \"" + gone + "\".");
+    EXPECT_EQ(PlaylistLocations(), (std::vector<std::string>{b}));
+}
+
+// A lock whose holder names this host and a process that no longer exists
+// is taken at once; a live holder, or one on another host, is waited for.
+TEST_F(RemoteSenderTest, ALockOfAnEndedProcessOfThisHostIsTakenAtOnce) {
+    pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    std::string host = strchr(PropertyLockString(), '@');
+    const struct {
+        std::string holder;
+        bool taken;
+    } cases[] = {
+        {"pid" + std::to_string(ended) + host, true},
+        {"pid" + std::to_string(getpid()) + host, false},
+        {"pid" + std::to_string(ended) + host + ".elsewhere", false},
+        {"pid" + std::to_string(ended) + "@elsewhere", false},
+    };
+    for (const auto& c : cases) {
+        Write("_OSTREL_LOCK", c.holder);
+        Sender sender({"-seek", "50"}, 300);
+        EXPECT_EQ(sender.WaitEnd(), c.taken ? 0 : 1) << c.holder << ": " << sender.output;
+        bool waited = sender.output.find("is locked by " + c.holder + "; waiting...\n") != std::string::npos;
+        EXPECT_EQ(waited, !c.taken) << c.holder << ": " << sender.output;
+        if (c.taken) {
+            ExpectSeek(500, 1000, c.holder);
+            EXPECT_FALSE(Exists("_OSTREL_LOCK")) << c.holder << ": released";
+        } else {
+            EXPECT_EQ(Read("_OSTREL_LOCK"), c.holder) << "the holder's lock is left alone";
+            EXPECT_TRUE(engine->DrainCodes(300).empty()) << c.holder << ": nothing was sent";
+        }
     }
 }
 

@@ -1,0 +1,80 @@
+// Faults that come in bursts (a run of "-next" from other invocations, a
+// held key) over inputs that cannot be opened: one box of each kind at a
+// time, the rest counted in one console line when it goes. In process, with
+// a scripted engine at the far end of real pipes and the real panels.
+#include <gtest/gtest.h>  // before the X headers, which define None
+
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "control_message.h"
+#include "controller_fixture.h"
+#include "errors.h"
+#include "globals.h"
+#include "gui_harness.h"
+#include "playlist_panel.h"
+
+namespace {
+
+class RepeatedBoxesTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Ready();
+    }
+
+    // Answers the box with `text` and gives the console lines that came with it.
+    std::vector<std::string> AnswerAndCount(const std::string& text) {
+        consoleLines.Clear();
+        EXPECT_TRUE(AnswerMessageBox(text)) << text;
+        EXPECT_TRUE(PumpUntil([&] { return ShownMessageBoxes().empty() || ShownMessageBoxes()[0] != text; }));
+        std::vector<std::string> lines;
+        for (MyListLink* l = consoleLines.first; l != nullptr; l = l->next)
+            lines.push_back(MyList<ConsoleWindowLine>::Item(l)->text.Text());
+        return lines;
+    }
+};
+
+// Five inputs refused and five errors reported while nobody answers: a box
+// for the first of each.
+TEST_F(RepeatedBoxesTest, EngineRefusalsAndErrorsShowOneBoxOfEachKind) {
+    for (int i = 0; i < 5; i++) {
+        engine->Notify(CV_MSG_NOTIFY_NACK, CV_MSG_COMMAND_INPUT_OPEN, CV_ERROR_PIPE_CLOSED);
+        engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, "device busy");
+    }
+    engine->Notify(CV_MSG_NOTIFY_PLAYER_STATE, 1);  // handled after them all
+    ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_PLAYING; }));
+    const std::string refused =
+        std::string("CORVANE error: Cannot Open Input(") + decoder_error_string(CV_ERROR_PIPE_CLOSED) + ")";
+    const std::string error = "CORVANE error -501: device busy";
+    EXPECT_EQ(ShownMessageBoxes(true),
+              (std::vector<std::string>{"Ostrel Error: " + refused, "Ostrel Error: " + error}));
+    EXPECT_EQ(AnswerAndCount(refused), std::vector<std::string>{"Engine: 4 more times: " + refused});
+    EXPECT_EQ(AnswerAndCount(error), std::vector<std::string>{"Engine: 4 more times: " + error});
+    // Once answered, the next one shows a box again.
+    engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, "device busy");
+    EXPECT_TRUE(PumpUntil([&] { return ShownMessageBoxes() == std::vector<std::string>{error}; }));
+}
+
+// Three elements too long to open, walked through with Next: one box.
+TEST_F(RepeatedBoxesTest, LocationsTooLongToOpenShowOneBox) {
+    const std::string prefix = "http://host/" + std::string(2000, 'a');
+    for (const char* end : {"1.mp3", "2.mp3", "3.mp3"}) {
+        std::string url = prefix + end;
+        ASSERT_EQ(playlistPanel->Add(&url[0]), 1);
+    }
+    playlistPanel->Next();
+    playlistPanel->Next();
+    PumpIdle();
+    std::vector<std::string> shown = ShownMessageBoxes(true);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Ostrel Error: CORVANE error: Cannot Open Input(the name is too long to open): ", 0), 0u)
+        << shown[0];
+    std::vector<std::string> lines = AnswerAndCount(ShownMessageBoxes()[0]);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Playlist: 2 more times: CORVANE error: Cannot Open Input", 0), 0u) << lines[0];
+}
+
+}  // namespace
