@@ -31,13 +31,18 @@ void StopWatching() {
     }
 }
 
-void Attach(ControlChannel* channel) {
+// Forgets everything known of the linked engine and links `channel` (may be NULL).
+void Link(ControlChannel* channel) {
     StopWatching();
     waiting.Clear();
     engineGone = false;
     dropReported = false;
     stopped = false;
     linked = channel;
+}
+
+void Attach(ControlChannel* channel) {
+    Link(channel);
     // A write to a dead engine fails with EPIPE instead of ending the player.
     signal(SIGPIPE, SIG_IGN);
     int flags = fcntl(channel->write_fd, F_GETFL);
@@ -132,12 +137,7 @@ void EngineLinkDied() {
 }
 
 void EngineLinkReset() {
-    StopWatching();
-    waiting.Clear();
-    linked = nullptr;
-    engineGone = false;
-    dropReported = false;
-    stopped = false;
+    Link(nullptr);
 }
 
 size_t EngineQueuedBytes() {
