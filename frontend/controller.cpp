@@ -38,9 +38,8 @@ bool receiveErrorShown;          // a receive error box is up for the current ru
 // The engine's refusals and errors: one box of each at a time, however many
 // come meanwhile (a burst of "-next" from other invocations over inputs that
 // cannot be opened, a held key).
-const char* const engineCountFormat = "Engine: %d more times: %s";
-RepeatedMessageBox refusalBox(engineCountFormat, "Ostrel Error");
-RepeatedMessageBox engineErrorBox(engineCountFormat, "Ostrel Error");
+RepeatedMessageBox refusalBox("Engine", "Ostrel Error");
+RepeatedMessageBox engineErrorBox("Engine", "Ostrel Error");
 
 void ErrorBox(const char* text) {
     engineErrorBox.Show(text);

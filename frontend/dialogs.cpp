@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "box_text.h"
 #include "form_layout.h"
 #include "globals.h"
 
 void (*dialogHelpHook)(Widget parent, int helpId) = nullptr;
+void (*messageCutHandler)(const char* message) = nullptr;
 
 namespace {
 
@@ -292,7 +295,10 @@ void DirDialog::HelpCallback(Widget w, XtPointer helpId, XtPointer) {
 MessageDialog::MessageDialog(Widget parent, const char* title, const char* message, int helpId, bool withCancel,
                              ButtonFn okFn, ButtonFn cancelFn, void* client)
     : dialog(nullptr), okFn(okFn), cancelFn(cancelFn), client(client), helpId(helpId) {
-    XmString messageString = XmStringCreateLocalized(Text(message));
+    bool cut = false;
+    std::string shown = BoundedBoxText(message, &cut);
+    if (cut && messageCutHandler != nullptr) messageCutHandler(message);
+    XmString messageString = XmStringCreateLocalized(Text(shown.c_str()));
     Arg args[2];
     XtSetArg(args[0], XmNmessageString, messageString);
     XtSetArg(args[1], XmNtitle, title);

@@ -101,7 +101,9 @@ public:
 
     // A modeless box named "Error" under `parent` (NULL: topLevel), shown at
     // once (or as HoldMessagesUntilMapped says). helpId 0: no Help button;
-    // withCancel false: no Cancel button.
+    // withCancel false: no Cancel button. The box shows `message` as
+    // BoundedBoxText bounds it; a message whose lines it cannot all show is
+    // also given whole to messageCutHandler.
     // Create it with new and keep no pointer: OK and Cancel call their
     // function, then delete the object and its widgets; a window-manager
     // close deletes them without calling either.
@@ -120,6 +122,10 @@ public:
     void* client;
     int helpId;
 };
+
+// Takes the whole text of a message whose box could not show all its lines
+// (the console, set at start-up); NULL: nobody.
+extern void (*messageCutHandler)(const char* message);
 
 // Message boxes made from now until `shell` (the main window's) is first
 // mapped wait and come up right after it. Shown at once while the program

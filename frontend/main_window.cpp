@@ -7,6 +7,9 @@
 #include <Xm/RowColumn.h>
 #include <Xm/SeparatoG.h>
 
+#include <cstring>
+#include <string>
+
 #include "console.h"
 #include "control_message.h"
 #include "controller.h"
@@ -106,6 +109,15 @@ void CreateMainWindow() {
 
 void ConnectWindows() {
     dialogHelpHook = ShowHelp;
+    // What a box leaves out is read in the console, one line of it a line.
+    messageCutHandler = [](const char* message) {
+        for (const char* line = message;; line++) {
+            const char* end = strchr(line, '\n');
+            ConsolePrint(0, 0, std::string(line, end != nullptr ? end : line + strlen(line)).c_str());
+            if (end == nullptr) break;
+            line = end;
+        }
+    };
     consoleLevelHook = [](int level) { SendToEngine(CV_MSG_SET_DEBUG_LEVEL, level); };
 }
 

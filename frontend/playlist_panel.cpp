@@ -4,11 +4,14 @@
 #include <Xm/PushB.h>
 #include <Xm/ToggleB.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "box_text.h"
+#include "console.h"
 #include "control_message.h"
 #include "dialogs.h"
 #include "drop_site.h"
@@ -53,10 +56,20 @@ void StopAndCloseInput() {
 
 // The box of a location too long to open: one at a time, however many
 // elements become current meanwhile (a burst of "-next", a held key).
-RepeatedMessageBox tooLongBox("Playlist: %d more times: %s", "Ostrel Error");
+RepeatedMessageBox tooLongBox("Playlist", "Ostrel Error");
 
-// Skipped locations a box names one per line; the rest are counted.
-const size_t shownSkippedLocations = 10;
+// A name as a box line shows it: a line break as "\\n", so that one name
+// stays on one line.
+std::string OneLineName(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        if (c == '\n')
+            shown += "\\n";
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 // The box text about locations a save left out of the list file at `path`;
 // a line break in a location shows as "\n".
@@ -64,18 +77,10 @@ std::string SkippedLocationsText(const char* path, const std::vector<std::string
     std::string text = "Warning: the playlist was saved to " + ShownPath(path) +
                        " without these entries, which a playlist file cannot hold (a name with a line break,"
                        " or longer than " + std::to_string(PLAYLIST_LINE_MAX) + " bytes):";
-    for (size_t i = 0; i < skipped.size() && i < shownSkippedLocations; i++) {
-        std::string shown;
-        for (char c : skipped[i]) {
-            if (c == '\n')
-                shown += "\\n";
-            else
-                shown += c;
-        }
-        text += "\n" + ShownPath(shown.c_str());
-    }
-    if (skipped.size() > shownSkippedLocations)
-        text += "\nand " + std::to_string(skipped.size() - shownSkippedLocations) + " more.";
+    for (size_t i = 0; i < skipped.size() && i < BOX_NAMES_SHOWN; i++)
+        text += "\n" + ShownPath(OneLineName(skipped[i]).c_str());
+    if (skipped.size() > BOX_NAMES_SHOWN)
+        text += "\nand " + std::to_string(skipped.size() - BOX_NAMES_SHOWN) + " more.";
     return text;
 }
 
@@ -88,8 +93,9 @@ const size_t longestNamesLine = sizeof "Could not add \"\"." - 1 + PREFERENCES_S
 std::string NothingAddedMessage(const char* const* inputs, int count) {
     std::string message = "Could not add";
     size_t lineStart = 0;
-    for (int i = 0; i < count; i++) {
-        std::string name = "\"" + ShownPath(inputs[i] != nullptr ? inputs[i] : "") + "\"";
+    int shown = std::min(count, static_cast<int>(BOX_NAMES_SHOWN));
+    for (int i = 0; i < shown; i++) {
+        std::string name = "\"" + ShownPath(OneLineName(inputs[i] != nullptr ? inputs[i] : "").c_str()) + "\"";
         if (i > 0) message += ',';
         // With the space before it and the "," or "." after it.
         bool newLine = i > 0 && message.size() - lineStart + name.size() + 2 > longestNamesLine;
@@ -97,8 +103,26 @@ std::string NothingAddedMessage(const char* const* inputs, int count) {
         if (newLine) lineStart = message.size();
         message += name;
     }
+    if (count > shown) message += ",\nand " + std::to_string(count - shown) + " more";
     return message + ".";
 }
+
+void ListNothingAdded(const char* const* inputs, int count) {
+    if (count <= static_cast<int>(BOX_NAMES_SHOWN)) return;
+    ConsolePrint(0, 0, ("Could not add these " + std::to_string(count) + " inputs:").c_str());
+    for (int i = 0; i < count; i++) ConsolePrint(0, 0, OneLineName(inputs[i] != nullptr ? inputs[i] : "").c_str());
+}
+
+namespace {
+
+// The box naming inputs that added nothing, and, when it cannot name them
+// all, the console's list.
+void TellNothingAdded(const char* const* inputs, int count) {
+    ShowMessage("Ostrel", NothingAddedMessage(inputs, count).c_str());
+    ListNothingAdded(inputs, count);
+}
+
+}  // namespace
 
 PlaylistPanel::PlaylistPanel() : tree(nullptr), icons{} {}
 
@@ -164,7 +188,7 @@ char PlaylistPanel::Load(const char* path) {
 char PlaylistPanel::ReplaceOrNameInputs(const std::function<void(PlayList&)>& fill, const char* const* inputs,
                                         int count) {
     if (playlist.Replace(fill)) return 1;
-    ShowMessage("Ostrel", NothingAddedMessage(inputs, count).c_str());
+    TellNothingAdded(inputs, count);
     return 0;
 }
 
@@ -172,8 +196,7 @@ char PlaylistPanel::Append(const char* const* locations, int count) {
     std::vector<const char*> nothingAdded;
     for (int i = 0; i < count; i++)
         if (!playlist.Append([&](PlayList& list) { list.Add(locations[i]); })) nothingAdded.push_back(locations[i]);
-    if (!nothingAdded.empty())
-        ShowMessage("Ostrel", NothingAddedMessage(nothingAdded.data(), static_cast<int>(nothingAdded.size())).c_str());
+    if (!nothingAdded.empty()) TellNothingAdded(nothingAdded.data(), static_cast<int>(nothingAdded.size()));
     return nothingAdded.size() < static_cast<size_t>(count) ? 1 : 0;
 }
 

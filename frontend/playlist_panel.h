@@ -14,10 +14,16 @@
 
 // The text of the box that says none of the `count` inputs could be added:
 // "Could not add", each input in double quotes (separated by ", "), ".".
-// A long input loses its middle (as ShownPath cuts it), and a name that would
-// make its line longer than one such name starts a line of its own, so that
-// the box stays narrower than the screen and both ends of each name show.
+// A long input loses its middle (as ShownPath cuts it), a line break in it
+// shows as "\n", and a name that would make its line longer than one such
+// name starts a line of its own, so that the box stays narrower than the
+// screen and both ends of each name show. Past the first BOX_NAMES_SHOWN
+// names, "and N more" ends the text.
 std::string NothingAddedMessage(const char* const* inputs, int count);
+
+// When the box cannot name all `count` inputs: their number, then each one
+// whole on a console line of its own.
+void ListNothingAdded(const char* const* inputs, int count);
 
 class PlaylistPanel : public PanelObject {
 public:

@@ -29,7 +29,7 @@ const char* const noInformation = "No information available";
 // The datagram boxes: one per kind of failure.
 std::vector<RepeatedMessageBox> radioBoxes(
     RADIO_DATAGRAM_KINDS,
-    RepeatedMessageBox("Radio naming: %d more datagrams of that kind were ignored; the last: %s"));
+    RepeatedMessageBox("Radio naming"));
 
 XmString MakeItem(const RadioInformations& info) {
     return XmStringCreateLocalized(RadioItemText(info).Chars());

@@ -79,11 +79,10 @@ bool CommandTaken(Window w) {
 }
 
 // The receiver's boxes, one for each fault.
-const char* const remoteCountFormat = "Remote control: %d more times: %s";
-RepeatedMessageBox commandUnreadableBox(remoteCountFormat);
-RepeatedMessageBox databaseUnreadableBox(remoteCountFormat);
-RepeatedMessageBox databaseRejectedBox(remoteCountFormat);
-RepeatedMessageBox nothingAddedBox(remoteCountFormat);
+RepeatedMessageBox commandUnreadableBox("Remote control");
+RepeatedMessageBox databaseUnreadableBox("Remote control");
+RepeatedMessageBox databaseRejectedBox("Remote control");
+RepeatedMessageBox nothingAddedBox("Remote control");
 
 // The inputs of one command buffer that added nothing: the client of the walk.
 using NotAdded = std::vector<std::string>;
@@ -296,5 +295,6 @@ void RemoteExecuteCommands(const char* bytes, size_t size) {
     if (notAdded.empty()) return;
     std::vector<const char*> names;
     for (const std::string& name : notAdded) names.push_back(name.c_str());
-    nothingAddedBox.Show(NothingAddedMessage(names.data(), static_cast<int>(names.size())).c_str());
+    int count = static_cast<int>(names.size());
+    if (nothingAddedBox.Show(NothingAddedMessage(names.data(), count).c_str())) ListNothingAdded(names.data(), count);
 }

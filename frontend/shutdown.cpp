@@ -16,9 +16,8 @@ namespace {
 
 // The failed save's boxes: one of each at a time, however often the save is
 // asked for meanwhile (a burst of "-quit" from other invocations, a held key).
-const char* const saveCountFormat = "Preferences: %d more failed saves: %s";
-RepeatedMessageBox saveFailedBox(saveCountFormat);
-RepeatedMessageBox quitSaveFailedBox(saveCountFormat);  // its OK ends the program
+RepeatedMessageBox saveFailedBox("Preferences");
+RepeatedMessageBox quitSaveFailedBox("Preferences");  // its OK ends the program
 
 bool SaveWithBox(RepeatedMessageBox* failureBox, MessageDialog::ButtonFn afterFailureBox) {
     int options = preferences->GetOptions();

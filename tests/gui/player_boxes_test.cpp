@@ -3,10 +3,12 @@
 // and what it plays.
 #include <gtest/gtest.h>
 // gtest before the toolkit, whose macros (None, Bool) clash with it.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -149,6 +151,44 @@ TEST_F(PlayerInputBoxes, ABoxNamingLongLocationsIsNoWiderThanOneShownWhole) {
     }
     EXPECT_LE(widths[1], widths[0]) << "one long name";
     EXPECT_LE(widths[2], widths[0]) << "three long names";
+}
+
+// A box about hundreds of inputs, or about 100,000 random bytes written as
+// the command, fits well within the screen, so that its OK can be reached,
+// and is answered with it.
+TEST_F(PlayerInputBoxes, ABoxAboutHundredsOfInputsFitsOnTheScreen) {
+    PlayerProcess player;
+    Start(player, {});
+    if (HasFatalFailure() || IsSkipped()) return;
+    const int screenHeight = HeightOfScreen(DefaultScreenOfDisplay(display));
+    std::vector<std::string> names = {"-add"};
+    for (int i = 0; i < 300; i++) names.push_back("/nowhere/" + std::to_string(i) + ".mp3");
+    std::string noise(100000, '\0');
+    unsigned seed = 28;
+    for (char& c : noise) c = static_cast<char>(rand_r(&seed));
+    for (const char* what : {"300 names", "100000 random bytes"}) {
+        SCOPED_TRACE(what);
+        if (what[0] == '3') {
+            std::string out, err;
+            ASSERT_EQ(PlayerProcess::RunToEnd(names, player.home(), &out, &err), 0) << err;
+        } else {
+            XChangeProperty(display, main, XInternAtom(display, "_OSTREL_COMMAND", False), XA_STRING, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(noise.data()),
+                            static_cast<int>(noise.size()));
+            XFlush(display);
+        }
+        Window box = FindBoxByTitle(display, "Ostrel", 10000);
+        ASSERT_NE(box, 0u) << "no box";
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(display, FrameOf(box), &a));
+        EXPECT_LE(a.height, screenHeight / 2);
+        EXPECT_GE(a.y, 0);
+        EXPECT_LE(a.y + a.height, screenHeight);
+        XSetInputFocus(display, box, RevertToParent, CurrentTime);
+        XSync(display, False);
+        PressKey("Return");
+        ASSERT_TRUE(PumpUntil([] { return FindBoxByTitle(display, "Ostrel", 0) == 0; }));
+    }
 }
 
 }  // namespace

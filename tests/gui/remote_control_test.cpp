@@ -510,6 +510,34 @@ TEST_F(RemoteReceiverTest, InputsThatAddNothingAreNamedInOneBoxAtATime) {
     EXPECT_EQ(PlaylistLocations(), (std::vector<std::string>{b}));
 }
 
+// A command naming more inputs than a box shows names the first of them and
+// how many more there are; the console lists them all.
+TEST_F(RemoteReceiverTest, ABoxNamesTheFirstInputsAndTheConsoleListsThemAll) {
+    TempTree t;
+    ASSERT_TRUE(t.Ok());
+    std::string words = "-add\0"s;
+    std::vector<std::string> gone;
+    for (int i = 0; i < 30; i++) {
+        gone.push_back(t.Path("gone" + std::to_string(i) + ".mp3"));
+        words += gone.back() + "\0"s;
+    }
+    consoleLines.Clear();
+    Write("_OSTREL_COMMAND", words + "\0"s);
+    ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
+    std::string box = ShownMessageBoxes()[0];
+    for (int i = 0; i < 30; i++)
+        EXPECT_EQ(box.find("\"" + gone[i] + "\"") != std::string::npos, i < 10) << i;
+    EXPECT_EQ(box.substr(box.size() - 13), "\nand 20 more.") << box;
+    std::vector<std::string> lines;
+    for (MyListLink* l = consoleLines.first; l != nullptr; l = l->next)
+        lines.push_back(MyList<ConsoleWindowLine>::Item(l)->text.Text());
+    std::vector<std::string> expected = {"Could not add these 30 inputs:"};
+    expected.insert(expected.end(), gone.begin(), gone.end());
+    EXPECT_EQ(lines, expected);
+    // The harness's answer, which reads every line of the box.
+    EXPECT_TRUE(::AnswerMessageBox(box));
+}
+
 // A lock whose holder names this host and a process that no longer exists
 // is taken at once; a live holder, or one on another host, is waited for.
 TEST_F(RemoteSenderTest, ALockOfAnEndedProcessOfThisHostIsTakenAtOnce) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console_reader.h"
 #include "property_lock.h"
 #include "remote_program_fixture.h"
 
@@ -90,6 +91,37 @@ TEST_F(RemoteSenderFaults, ABurstOfTextsThatAddNothingShowsOneBox) {
     ASSERT_EQ(Second({folder.path("b.mp3")}), 0) << err;
     ASSERT_TRUE(WaitTitle("Ostrel - b.mp3")) << Title();
     EXPECT_EQ(Boxes().size(), 1u);
+}
+
+// Inputs that add nothing, sent while the box about the first is up: once it
+// is answered, the console names each under its own count.
+TEST_F(RemoteSenderFaults, EachFaultWhileTheBoxIsUpIsToldUnderItsOwnCount) {
+    StartWithA();
+    ASSERT_EQ(Second({"-add", "/nowhere/alpha.mp3"}), 0) << err;
+    Window box = NewBox({});
+    ASSERT_NE(box, 0u);
+    for (const char* name : {"/nowhere/bravo.mp3", "/nowhere/charlie.mp3", "/nowhere/charlie.mp3"})
+        ASSERT_EQ(Second({"-add", name}), 0) << err;
+    // A command after them: once it is done, so are they.
+    ASSERT_EQ(Second({"-add", folder.path("b.mp3")}), 0) << err;
+    ASSERT_EQ(Second({"-next"}), 0) << err;
+    ASSERT_TRUE(WaitTitle("Ostrel - b.mp3")) << Title();
+    XSetInputFocus(display, box, RevertToParent, CurrentTime);
+    XSync(display, False);
+    PressKey("Return");
+    ASSERT_TRUE(PumpUntil([&] { return Boxes().empty(); }));
+    const char* lines[] = {
+        "Remote control: once more: Could not add \"/nowhere/bravo.mp3\".",
+        "Remote control: 2 more times: Could not add \"/nowhere/charlie.mp3\".",
+        "Remote control: 3 more times",
+    };
+    std::vector<int> counts;
+    for (const char* line : lines) {
+        std::string why;
+        counts.push_back(ConsoleLinesBeginning(first, player, line, &why));
+        ASSERT_GE(counts.back(), 0) << why;
+    }
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 0}));
 }
 
 // "-quit" while the box of the failed save on exit is up (a folder stands in

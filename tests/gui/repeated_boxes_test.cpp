@@ -70,11 +70,35 @@ TEST_F(RepeatedBoxesTest, LocationsTooLongToOpenShowOneBox) {
     PumpIdle();
     std::vector<std::string> shown = ShownMessageBoxes(true);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].rfind("Ostrel Error: CORVANE error: Cannot Open Input(the name is too long to open): ", 0), 0u)
+    EXPECT_EQ(shown[0].rfind("Ostrel Error: CORVANE error: Cannot Open Input(the name is too long to open):", 0), 0u)
         << shown[0];
+    // Each shown name keeps its end, so each is a text of its own.
     std::vector<std::string> lines = AnswerAndCount(ShownMessageBoxes()[0]);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("Playlist: 2 more times: CORVANE error: Cannot Open Input", 0), 0u) << lines[0];
+    ASSERT_EQ(lines.size(), 2u);
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_EQ(lines[i].rfind("Playlist: once more: CORVANE error: Cannot Open Input", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 5), std::to_string(i + 2) + ".mp3") << lines[i];
+    }
+}
+
+// While the box is up, every text is counted under its own name, the boxed
+// one's count first; past the texts kept apart, the rest are counted
+// together, so that a flood of texts costs no more than that.
+TEST_F(RepeatedBoxesTest, EachTextIsCountedApartUpToABound) {
+    const std::string boxed = "CORVANE error -501: device busy";
+    engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, "device busy");
+    engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, "other 0");
+    for (int i = 0; i < 2; i++) engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, "device busy");
+    for (int i = 0; i < 60; i++) engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, ("other " + std::to_string(i)).c_str());
+    engine->Notify(CV_MSG_NOTIFY_PLAYER_STATE, 1);  // handled after them all
+    ASSERT_TRUE(PumpUntil([] { return guiPlayerState == GUI_PLAYING; }));
+    std::vector<std::string> lines = AnswerAndCount(boxed);
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[0], "Engine: 2 more times: " + boxed);
+    EXPECT_EQ(lines[1], "Engine: 2 more times: CORVANE error -501: other 0");
+    for (int i = 1; i < 50; i++)
+        EXPECT_EQ(lines[i + 1], "Engine: once more: CORVANE error -501: other " + std::to_string(i));
+    EXPECT_EQ(lines[51], "Engine: 10 more times with other texts, not kept");
 }
 
 }  // namespace
