@@ -4,15 +4,18 @@
 // a scripted engine at the far end of real pipes and the real panels.
 #include <gtest/gtest.h>  // before the X headers, which define None
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "box_text.h"
 #include "console.h"
 #include "control_message.h"
 #include "controller_fixture.h"
 #include "errors.h"
 #include "globals.h"
 #include "gui_harness.h"
+#include "main_window.h"
 #include "playlist_panel.h"
 
 namespace {
@@ -99,6 +102,26 @@ TEST_F(RepeatedBoxesTest, EachTextIsCountedApartUpToABound) {
     for (int i = 1; i < 50; i++)
         EXPECT_EQ(lines[i + 1], "Engine: once more: CORVANE error -501: other " + std::to_string(i));
     EXPECT_EQ(lines[51], "Engine: 10 more times with other texts, not kept");
+}
+
+// An engine report of many lines: the box shows what fits on a screen and
+// the console gets every line.
+TEST_F(RepeatedBoxesTest, ABoxShowsWhatFitsOnAScreenAndTheConsoleTheRest) {
+    ConnectWindows();
+    std::string report;
+    for (int i = 0; i < 40; i++) report += (i > 0 ? "\nline " : "line ") + std::to_string(i);
+    consoleLines.Clear();
+    engine->Notify(CV_MSG_NOTIFY_ERROR, 3, -501, report.c_str());
+    ASSERT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
+    std::string shown = ShownMessageBoxes()[0];
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), static_cast<long>(BOX_LINES_MAX - 1)) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 4), "\n...") << shown;
+    std::vector<std::string> lines;
+    for (MyListLink* l = consoleLines.first; l != nullptr; l = l->next)
+        lines.push_back(MyList<ConsoleWindowLine>::Item(l)->text.Text());
+    ASSERT_EQ(lines.size(), 40u);
+    EXPECT_EQ(lines[0], "CORVANE error -501: line 0");
+    EXPECT_EQ(lines[39], "line 39");
 }
 
 }  // namespace
