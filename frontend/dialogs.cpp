@@ -39,6 +39,14 @@ void SetLabel(Widget w, const char* label) {
     XmStringFree(s);
 }
 
+// `message` as a box shows it; what it leaves out goes to messageCutHandler.
+std::string ShownMessage(const char* message) {
+    bool cut = false;
+    std::string shown = BoundedBoxText(message, &cut);
+    if (cut && messageCutHandler != nullptr) messageCutHandler(message);
+    return shown;
+}
+
 void UnmanageChild(Widget box, const char* name) {
     Widget child = XtNameToWidget(box, name);
     if (child != nullptr) XtUnmanageChild(child);
@@ -295,9 +303,7 @@ void DirDialog::HelpCallback(Widget w, XtPointer helpId, XtPointer) {
 MessageDialog::MessageDialog(Widget parent, const char* title, const char* message, int helpId, bool withCancel,
                              ButtonFn okFn, ButtonFn cancelFn, void* client)
     : dialog(nullptr), okFn(okFn), cancelFn(cancelFn), client(client), helpId(helpId) {
-    bool cut = false;
-    std::string shown = BoundedBoxText(message, &cut);
-    if (cut && messageCutHandler != nullptr) messageCutHandler(message);
+    std::string shown = ShownMessage(message);
     XmString messageString = XmStringCreateLocalized(Text(shown.c_str()));
     Arg args[2];
     XtSetArg(args[0], XmNmessageString, messageString);
@@ -359,7 +365,8 @@ void ShowMessage(const char* title, const char* message) {
 QuestionDialog::QuestionDialog(Widget parent, const char* title, const char* message)
     : dialog(nullptr), answer(0) {
     dialog = XmCreateQuestionDialog(parent != nullptr ? parent : topLevel, Text("dialog"), nullptr, 0);
-    XmString messageString = XmStringCreateLtoR(Text(message), Text(XmFONTLIST_DEFAULT_TAG));
+    std::string shown = ShownMessage(message);
+    XmString messageString = XmStringCreateLtoR(Text(shown.c_str()), Text(XmFONTLIST_DEFAULT_TAG));
     XtVaSetValues(XtParent(dialog), XmNtitle, title, nullptr);
     XtVaSetValues(dialog, XmNmessageString, messageString, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
                   nullptr);

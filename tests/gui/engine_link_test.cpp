@@ -181,8 +181,9 @@ TEST_P(LongLocationTest, FailsToOpenWithABox) {
 
     ASSERT_EQ(panel->Add(const_cast<char*>(longUrl.c_str())), 1);
     EXPECT_TRUE(PumpUntil([] { return !ShownMessageBoxes().empty(); }));
-    EXPECT_EQ(MessageBoxText().rfind("CORVANE error: Cannot Open Input(the name is too long to open): http://host/aaa", 0), 0u)
-        << MessageBoxText();
+    std::string shown = ShownMessageBoxes().empty() ? "" : ShownMessageBoxes()[0];
+    EXPECT_EQ(shown.rfind("CORVANE error: Cannot Open Input(the name is too long to open):\nhttp://host/aaa", 0), 0u)
+        << shown;
     EXPECT_EQ(guiInputState, GUI_INPUT_CLOSED);
     EXPECT_TRUE(pendingInputName.IsEmpty());
     std::vector<int> expected;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "box_text.h"
 #include "about.h"
 #include "console.h"
 #include "dialogs.h"
@@ -500,7 +501,7 @@ TEST_F(MenuPanelTest, SaveShowsWhyItFailedAndWhatItLeftOut) {
     std::string message = "Warning: the playlist was saved to " + list +
                           " without these entries, which a playlist file cannot hold (a name with a line break,"
                           " or longer than 1023 bytes):\n" + music + "/two\\nlines.mp3";
-    AnswerTheOneBox("Ostrel", message);
+    AnswerTheOneBox("Ostrel", BoundedBoxText(message.c_str(), nullptr));
 }
 
 // The text typed into "Open URL..." replaces the playlist; "Add URL..." appends.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "box_text.h"
 #include "controller.h"
 #include "cvml.h"
 #include "engine_test_util.h"
@@ -48,12 +49,13 @@ struct QuestionAnswer {
 
 // The box of a save that failed, as ShownMessageBoxes(true) shows it.
 std::string SaveFailedBox(const std::string& file, const std::string& reason) {
-    return "Ostrel: Warning: could not write preferences file (" + file + ").\n" + reason;
+    return "Ostrel: " + BoundedBoxText(("Warning: could not write preferences file (" + file + ").\n" + reason).c_str(), nullptr);
 }
 
 std::string Question(const std::string& dir) {
-    return "The directory where corvane needs\nto store its preferences (" + dir +
-           ")\ndoes not exist.\nDo you want to create it";
+    return BoundedBoxText(("The directory where corvane needs\nto store its preferences (" + dir +
+                           ")\ndoes not exist.\nDo you want to create it").c_str(),
+                          nullptr);
 }
 
 class PreferencesTest : public GuiTest {
@@ -197,7 +199,8 @@ TEST_F(PreferencesTest, NoLeavesEverySaveUndoneWithoutAWord) {
     store = new Preferences();
     EXPECT_TRUE(no.clickable);
     std::string shown = no.asked.substr(0, no.asked.find(")\n"));
-    EXPECT_EQ(shown.substr(0, shown.find("hhh")), "The directory where corvane needs\nto store its preferences (" + home + "/");
+    // The line of the name is longer than a box's: it starts a line of its own.
+    EXPECT_EQ(shown.substr(0, shown.find("hhh")), "The directory where corvane needs\nto store its preferences\n(" + home + "/");
     EXPECT_NE(shown.find("hhh...hhh"), std::string::npos);
     EXPECT_EQ(shown.substr(shown.size() - 12), "hhh/.corvane");
     EXPECT_EQ(no.asked.substr(shown.size()), ")\ndoes not exist.\nDo you want to create it");
