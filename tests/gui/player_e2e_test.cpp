@@ -534,20 +534,24 @@ TEST_F(PlayerEndToEnd, SaveWritesTheListItWasOpenedFromAndAFailedSaveAsKeepsTheN
     EXPECT_NE(stat((music + "/missing").c_str(), &st), 0);
 }
 
-// A list saved by a player started in the music's folder names the files
-// given there by their absolute names, so that it plays from any folder; a
-// URL and "-" are saved as they were given.
+// A list saved by a player started in a folder names the files given there
+// by their absolute names, without "." and ".." parts, so that it plays from
+// any folder, also once the start-up folder is gone; a URL and "-" are saved
+// as they were given.
 TEST_F(PlayerEndToEnd, AListSavedFromTheStartUpFolderNamesItsFilesAbsolutely) {
+    const std::string other = music + "/other";
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
     ASSERT_TRUE(MakeStream(music + "/first.mp3", 1, "sine 300")) << "sox and lame are needed";
+    ASSERT_TRUE(MakeStream(other + "/second.mp3", 1, "sine 500"));
     const std::string url = "http://127.0.0.1:9/stream.mp3";
     const std::string saved = music + "/saved.pls";
-    player.SetWorkingDirectory(music);
-    StartPlayer({"first.mp3", "-", url});
+    player.SetWorkingDirectory(other);
+    StartPlayer({"../first.mp3", "./second.mp3", "-", url});
     ASSERT_TRUE(player.WaitTitle("Ostrel - first.mp3"));
     const int saveAs = 4;  // of the "PlayList" menu
     ASSERT_TRUE(ChoosePlayListItem(player, saveAs));
     ASSERT_TRUE(AnswerFileDialog(player, "Choose a filename", saved));
-    const std::string expected = music + "/first.mp3\n-\n" + url + "\n";
+    const std::string expected = music + "/first.mp3\n" + other + "/second.mp3\n-\n" + url + "\n";
     EXPECT_TRUE(PumpUntil([&] { return FileText(saved) == expected; })) << FileText(saved);
 }
 
