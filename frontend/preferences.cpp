@@ -28,6 +28,11 @@ void WarnCannotOpen(const MyString& path) {
     std::fprintf(stderr, "Warning: could not open preferences file (%s).\n", path.Text());
 }
 
+void WarnTooLarge(const MyString& path) {
+    std::fprintf(stderr, "Warning: preferences file (%s) is too large (more than %ld bytes); using the defaults.\n",
+                 path.Text(), PREFERENCES_MAX_FILE_SIZE);
+}
+
 // The directory question as a modal Yes/No box.
 bool AskWithBox(const char* title, const char* question) {
     QuestionDialog* dialog = new QuestionDialog(topLevel, title, question);
@@ -116,7 +121,10 @@ void Preferences::Load() {
     struct stat status;
     if (stat(path.Text(), &status) == 0 &&
         (!S_ISREG(status.st_mode) || status.st_size > PREFERENCES_MAX_FILE_SIZE)) {
-        WarnCannotOpen(path);
+        if (S_ISREG(status.st_mode))
+            WarnTooLarge(path);
+        else
+            WarnCannotOpen(path);
         fileUnread = true;
         return;
     }

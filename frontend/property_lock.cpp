@@ -144,7 +144,11 @@ PropertyLockResult ObtainPropertyLock(Display* display, Window w, Atom lock, int
         if (locked) break;
 
         if (holder != nullptr) *holder = current.Text();
-        fprintf(stderr, "window 0x%x is locked by %s; waiting...\n", (unsigned)w, current.Text());
+        // A value of another type or format names no holder: it is waited for all the same.
+        if (current.type == XA_STRING && current.format == 8)
+            fprintf(stderr, "window 0x%x is locked by %s; waiting...\n", (unsigned)w, current.Text());
+        else
+            fprintf(stderr, "window 0x%x has a lock that cannot be read (not text); waiting...\n", (unsigned)w);
         waited = true;
         if (bound == PROPERTY_LOCK_BOUND_PER_HOLDER && waitMs >= 0) deadline = socket_clock_ms() + waitMs;
         for (;;) {

@@ -87,7 +87,9 @@ enum PropertyLockBound {
 // Takes the lock property `lock` on `w`, which must have PropertyChangeMask
 // and StructureNotifyMask selected; the caller traps X errors. While another
 // holder has it, prints "window 0x%x is locked by %s; waiting...\n" on
-// standard error and waits for its deletion, at most `waitMs` (negative: no
+// standard error (for a value that is not format-8 STRING text, which names
+// no holder: "window 0x%x has a lock that cannot be read (not text);
+// waiting...\n") and waits for its deletion, at most `waitMs` (negative: no
 // bound) as `bound` says; after a wait, "Obtained lock.\n". *holder (may be
 // NULL) receives the last holder seen. With `takeFromEndedHolder`, a lock
 // whose string names this host and a process that no longer exists is taken

@@ -1,8 +1,11 @@
 #include "remote_commands.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +28,41 @@ const struct {
 
 void Call(void (*action)(void* client), void* client) {
     if (action != nullptr) action(client);
+}
+
+// Whether "x/.." names the same as the folder holding x, for the absolute
+// `path` of x: x is a folder and not a symbolic link, or x does not exist.
+bool StepBackIsPlain(const std::string& path) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) == 0) return S_ISDIR(status.st_mode);
+    return errno == ENOENT;
+}
+
+// The absolute `name` without "." parts, repeated slashes and the "x/.."
+// pairs that StepBackIsPlain allows; "/.." is "/". A ".." that stays (after
+// a symbolic link, a file, or what cannot be examined) stays as it is, and
+// the parts after it are made plain in the same way. A slash at the end stays.
+std::string PlainAbsoluteName(const std::string& name) {
+    std::vector<std::string> parts;
+    std::string path;  // the parts so far, each after a slash
+    for (size_t at = 0; at < name.size();) {
+        size_t end = std::min(name.find('/', at), name.size());
+        std::string part = name.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) continue;
+            if (parts.back() != ".." && StepBackIsPlain(path)) {
+                path.resize(path.size() - parts.back().size() - 1);
+                parts.pop_back();
+                continue;
+            }
+        }
+        parts.push_back(part);
+        path += "/" + part;
+    }
+    if (path.empty() || name.back() == '/') path += "/";
+    return path;
 }
 
 }  // namespace
@@ -51,7 +89,7 @@ std::string AbsoluteInputName(const char* word, const std::string& workingDirect
     if (workingDirectory.empty() || ClassifyCommandWord(word) != COMMAND_WORD_INPUT || strcmp(word, "-") == 0 ||
         PlayListIsAbsoluteLocation(word))
         return word;
-    return workingDirectory + "/" + word;
+    return PlainAbsoluteName(workingDirectory + "/" + word);
 }
 
 std::string RemoteCommandBuffer(int argc, char* const* argv, const std::string& workingDirectory) {

@@ -59,7 +59,11 @@ struct RemoteCommandActions {
 std::string WorkingDirectory();
 
 // An input word as it names the same input from any working directory: a
-// relative name becomes `workingDirectory`, "/" and the name; absolute names,
+// relative name becomes `workingDirectory`, "/" and the name, made plain:
+// without "." parts and repeated slashes, and with each "x/.." left out
+// where x is a folder that is not a symbolic link, or does not exist ("/.."
+// is "/"). After a symbolic link (or a file, or what cannot be examined) the
+// ".." stays, as the name would lead elsewhere without it. Absolute names,
 // URLs, "-" and option words stay as they are, and so does every word when
 // `workingDirectory` is empty.
 std::string AbsoluteInputName(const char* word, const std::string& workingDirectory);

@@ -2,9 +2,13 @@
 // walked by the running player, without an X server.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "engine_test_util.h"
 #include "remote_commands.h"
 
 namespace {
@@ -133,7 +137,7 @@ TEST(RemoteCommandBuffer, EmptyWordsAreSkippedAndRelativeNamesPlaced) {
     } cases[] = {
         {{"-add", "", "song.mp3"}, "-add\0/home/u/Music/song.mp3\0\0"s},
         {{"", ""}, "\0"s},
-        {{"./a.mp3", "sub/b.mp3", "/abs/c.mp3"}, "/home/u/Music/./a.mp3\0/home/u/Music/sub/b.mp3\0/abs/c.mp3\0\0"s},
+        {{"./a.mp3", "sub/b.mp3", "/abs/c.mp3"}, "/home/u/Music/a.mp3\0/home/u/Music/sub/b.mp3\0/abs/c.mp3\0\0"s},
         {{"-", "http://h/s.mp3", "ftp://h/f.mp2", "udp://h:2000"}, "-\0http://h/s.mp3\0ftp://h/f.mp2\0udp://h:2000\0\0"s},
         {{"-SEEK", "50", "-seek", "x", "--help", "-debug", "-quit"},
          "-SEEK\0" "50\0-seek\0x\0--help\0-debug\0-quit\0\0"s},
@@ -145,6 +149,44 @@ TEST(RemoteCommandBuffer, EmptyWordsAreSkippedAndRelativeNamesPlaced) {
         for (const char* w : c.words) argv.push_back((char*)w);
         EXPECT_EQ(RemoteCommandBuffer((int)argv.size(), argv.data(), "/home/u/Music"), c.buffer) << c.words[0];
     }
+}
+
+// Relative names become absolute names that name the same files, without
+// "." and ".." parts where leaving them out changes nothing: in a tree with
+// the folders music, other and deep/inner, the file music/a.mp3, and link, a
+// symbolic link to deep/inner (its ".." is deep, not the tree's top).
+TEST(AbsoluteInputName, RelativeNamesArePlainWhereThatNamesTheSameFile) {
+    TempDir tree;
+    const std::string top = tree.root();
+    for (const char* folder : {"music", "other", "deep", "deep/inner"})
+        ASSERT_EQ(mkdir(tree.path(folder).c_str(), 0700), 0) << folder;
+    ASSERT_TRUE(write_text_file(tree.path("music/a.mp3"), "x"));
+    ASSERT_EQ(symlink("deep/inner", tree.path("link").c_str()), 0);
+    const std::string other = tree.path("other");
+    const struct {
+        const char* word;
+        std::string workingDirectory;
+        std::string name;
+    } cases[] = {
+        {"../music/a.mp3", other, top + "/music/a.mp3"},
+        {"./b.mp3", other, top + "/other/b.mp3"},
+        {".", other, top + "/other"},
+        {"..//music/./", other, top + "/music/"},
+        {"missing/../b.mp3", other, top + "/other/b.mp3"},
+        {"../music/a.mp3/../b.mp3", other, top + "/music/a.mp3/../b.mp3"},
+        {"../link/../c.mp3", other, top + "/link/../c.mp3"},
+        {"../link/.././x/../c.mp3", other, top + "/link/../c.mp3"},
+        {"../link/../..", other, top + "/link/../.."},
+        {"../a.mp3", "/", "/a.mp3"},
+        {"../..", "/", "/"},
+        {"/abs/./x/../c.mp3", other, "/abs/./x/../c.mp3"},
+        {"http://h/./a/../b.mp3", other, "http://h/./a/../b.mp3"},
+        {"-", other, "-"},
+        {"-play", other, "-play"},
+        {"./a.mp3", "", "./a.mp3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AbsoluteInputName(c.word, c.workingDirectory), c.name) << c.word << " in " << c.workingDirectory;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -534,20 +535,24 @@ TEST_F(PlayerEndToEnd, SaveWritesTheListItWasOpenedFromAndAFailedSaveAsKeepsTheN
     EXPECT_NE(stat((music + "/missing").c_str(), &st), 0);
 }
 
-// A list saved by a player started in the music's folder names the files
-// given there by their absolute names, so that it plays from any folder; a
-// URL and "-" are saved as they were given.
+// A list saved by a player started in a folder names the files given there
+// by their absolute names, without "." and ".." parts, so that it plays from
+// any folder, also once the start-up folder is gone; a URL and "-" are saved
+// as they were given.
 TEST_F(PlayerEndToEnd, AListSavedFromTheStartUpFolderNamesItsFilesAbsolutely) {
+    const std::string other = music + "/other";
+    ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
     ASSERT_TRUE(MakeStream(music + "/first.mp3", 1, "sine 300")) << "sox and lame are needed";
+    ASSERT_TRUE(MakeStream(other + "/second.mp3", 1, "sine 500"));
     const std::string url = "http://127.0.0.1:9/stream.mp3";
     const std::string saved = music + "/saved.pls";
-    player.SetWorkingDirectory(music);
-    StartPlayer({"first.mp3", "-", url});
+    player.SetWorkingDirectory(other);
+    StartPlayer({"../first.mp3", "./second.mp3", "-", url});
     ASSERT_TRUE(player.WaitTitle("Ostrel - first.mp3"));
     const int saveAs = 4;  // of the "PlayList" menu
     ASSERT_TRUE(ChoosePlayListItem(player, saveAs));
     ASSERT_TRUE(AnswerFileDialog(player, "Choose a filename", saved));
-    const std::string expected = music + "/first.mp3\n-\n" + url + "\n";
+    const std::string expected = music + "/first.mp3\n" + other + "/second.mp3\n-\n" + url + "\n";
     EXPECT_TRUE(PumpUntil([&] { return FileText(saved) == expected; })) << FileText(saved);
 }
 
@@ -650,6 +655,62 @@ TEST_F(PlayerEndToEnd, AnUnreadablePreferencesFileIsKeptWhenExitSaves) {
     EXPECT_EQ(player.WaitExit(10000), 0);
     EXPECT_EQ(FileText(file + ".bad"), unread);
     EXPECT_EQ(FileText(file), "PREFERENCES {\n}\n");
+}
+
+// A preferences file that start-up does not read says why on standard
+// error: one over the size limit that it is too large, a folder in the
+// file's place that it could not be opened. The save on exit then leaves it
+// as it is and says so in a box.
+TEST_F(PlayerEndToEnd, APreferencesFileNotReadSaysWhyAndTheExitLeavesIt) {
+    const std::string file = player.home() + "/.corvane/ostrel-preferences";
+    const std::string head = "PREFERENCES {\n  PANELS \"5\"\n}\n";
+    const off_t overLimit = (1 << 20) + 1;
+    const struct {
+        const char* name;
+        bool folder;  // a folder in the file's place, else a file over the limit
+        std::string warning;
+        const char* notSaid;
+    } cases[] = {
+        {"over the size limit", false,
+         "Warning: preferences file (" + file + ") is too large (more than 1048576 bytes); using the defaults.\n",
+         "could not open"},
+        {"a folder in its place", true, "Warning: could not open preferences file (" + file + ").\n", "too large"},
+    };
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    const std::string said = music + "/stderr.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("rm -rf '" + file + "'");
+        if (c.folder) {
+            ASSERT_EQ(mkdir(file.c_str(), 0700), 0);
+        } else {
+            std::ofstream(file) << head;
+            ASSERT_EQ(truncate(file.c_str(), overLimit), 0);
+        }
+        int err = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(err, 0);
+        player.SetStandardError(err);
+        ASSERT_TRUE(player.Start({})) << player.why();
+        EXPECT_TRUE(PumpUntil([&] { return FileText(said).find(c.warning) != std::string::npos; })) << FileText(said);
+        EXPECT_EQ(FileText(said).find(c.notSaid), std::string::npos) << FileText(said);
+
+        std::vector<Window> before;  // boxes of the same title shown at start-up (the radio's)
+        for (Window w; (w = FindBoxByTitle(display, "Ostrel", 0, before)) != 0;) before.push_back(w);
+        KeyInto(player.shell(), "q", {"Alt_L"});
+        Window box = FindBoxByTitle(display, "Ostrel", 10000, before);
+        ASSERT_NE(box, 0u) << "no box about the save that was refused; exit status " << player.WaitExit(0);
+        KeyInto(box, "Return");
+        EXPECT_EQ(player.WaitExit(10000), 0);
+        close(err);
+        struct stat status;
+        ASSERT_EQ(stat(file.c_str(), &status), 0);
+        if (c.folder) {
+            EXPECT_TRUE(S_ISDIR(status.st_mode));
+        } else {
+            EXPECT_EQ(status.st_size, overLimit);
+            EXPECT_EQ(FileText(file).substr(0, head.size()), head);
+        }
+    }
 }
 
 // Windows > Database... (Alt+D), and the help window's "Open URL in

@@ -105,7 +105,7 @@ bool PlayerProcess::Start(const std::vector<std::string>& args, const std::vecto
     // After the sound server's HOME: the player's home holds its preferences.
     env.push_back("HOME=" + home_.path);
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, -1, input_, workDir_);
+    pid_ = Spawn(program.empty() ? PlayerProgram() : program, args, env, -1, error_, input_, workDir_);
     long deadline = NowMs() + timeoutMs;
     while (NowMs() < deadline && Running()) {
         shell_ = FindTopLevelByName(display, "Ostrel", 200, false);  // not one of its boxes

@@ -27,6 +27,8 @@ public:
     bool StartSound();
     // The program's standard input from `fd` (default: the test's own).
     void SetStandardInput(int fd) { input_ = fd; }
+    // The program's standard error to `fd` (default: the test's own).
+    void SetStandardError(int fd) { error_ = fd; }
     // The program's working directory (default: the test's own).
     void SetWorkingDirectory(const std::string& dir) { workDir_ = dir; }
     // Starts `program` (default: the static ostrel) with args; extra
@@ -67,6 +69,7 @@ private:
     std::string why_;
     pid_t pid_ = -1;
     int input_ = -1;
+    int error_ = -1;
     std::string workDir_;
     unsigned long shell_ = 0;
 };

@@ -338,7 +338,7 @@ TEST_F(PreferencesTest, BadFilesGiveTheirWarningAndAnEmptyStore) {
              write_text_file(f, "PREFERENCES {\n  PANELS \"5\"\n}\n");
              ASSERT_EQ(truncate(f.c_str(), 8LL << 30), 0);
          },
-         "Warning: could not open preferences file (%s).\n"},
+         "Warning: preferences file (%s) is too large (more than 1048576 bytes); using the defaults.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -190,6 +191,37 @@ TEST_F(RemoteSenderFaults, ALockLeftByAnEndedSenderIsTakenAtOnce) {
     EXPECT_TRUE(WaitTitle("Ostrel - a.mp3")) << "the killed sender's command was not done: " << Title();
     EXPECT_EQ(Second({"-next"}), 0) << err;
     EXPECT_TRUE(WaitTitle("Ostrel - b.mp3")) << Title();
+}
+
+// A lock value that is not text names no holder: the sender says that the
+// lock cannot be read, and still waits for it to go.
+TEST_F(RemoteSenderFaults, ALockThatIsNotTextIsNamedUnreadableAndWaitedFor) {
+    StartWithA();
+    Atom lock = XInternAtom(display, "_OSTREL_LOCK", False);
+    const long value = 0x31;  // "1" as one 32-bit unit
+    const struct {
+        const char* name;
+        Atom type;
+    } cases[] = {{"INTEGER", XA_INTEGER}, {"STRING of format 32", XA_STRING}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XChangeProperty(display, player, lock, c.type, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+        XSync(display, False);
+        Invocation sender({"-stop"}, first.home());
+        char said[128];
+        snprintf(said, sizeof said, "window 0x%x has a lock that cannot be read (not text); waiting...\n",
+                 static_cast<unsigned>(player));
+        EXPECT_TRUE(PumpUntil([&] { return sender.Err().find("waiting...") != std::string::npos; }, 15000))
+            << sender.Err();
+        EXPECT_NE(sender.Err().find(said), std::string::npos) << sender.Err();
+        EXPECT_EQ(sender.Err().find("locked by"), std::string::npos) << sender.Err();
+        EXPECT_FALSE(sender.Ended()) << "the sender did not wait";
+        XDeleteProperty(display, player, lock);
+        XSync(display, False);
+        EXPECT_EQ(sender.Wait(), 0) << sender.Err();
+        EXPECT_NE(sender.Err().find("Obtained lock.\n"), std::string::npos) << sender.Err();
+    }
 }
 
 }  // namespace
