@@ -153,6 +153,15 @@ static int player_output_control(Player* player, OutputControl* control, int fla
     return decoder_output_set_control(player->decoder, control, flags);
 }
 
+// Resets or drains the output (`action`). An output that is not open holds no
+// sound: there is nothing to do, and nothing failed.
+static int player_output_flush(Player* player, int action)
+{
+    if (!output_open(player))
+        return 0;
+    return player_output_control(player, nullptr, action);
+}
+
 static int player_play(Player* player);
 
 static int player_input_close(Player* player, bool stop)
@@ -171,6 +180,14 @@ static int player_output_close(Player* player, bool stop)
     int result = decoder_output_close(player->decoder);
     player_notify_output_state(player);
     return result;
+}
+
+// Closes the output for a mode bit of STOP or PAUSE; one that is not open
+// (closed by an earlier pause or stop, or never opened) stays as it is.
+static void player_output_release(Player* player)
+{
+    if (output_open(player))
+        player_output_close(player, false);
 }
 
 // (Re)opens the input: `name`, or the stored name when `name` is NULL or empty.
@@ -270,9 +287,8 @@ static int player_pause(Player* player)
     if (!input_open(player))
         return CV_ERROR_INTERNAL;
     if (player->mode & PLAYER_MODE_CLOSE_ON_PAUSE) {
-        player_output_control(player, nullptr, OUTPUT_CONTROL_RESET);
-        decoder_output_close(player->decoder);
-        player_notify_output_state(player);
+        player_output_flush(player, OUTPUT_CONTROL_RESET);
+        player_output_release(player);
     } else {
         player_output_control(player, nullptr, OUTPUT_CONTROL_PAUSE);
     }
@@ -282,16 +298,14 @@ static int player_pause(Player* player)
 
 static int player_stop(Player* player)
 {
+    // Without an input nothing plays: a stop with nothing to stop.
     if (!input_open(player))
-        return CV_ERROR_INTERNAL;
+        return 0;
     // After the end of the input the device still holds the input's last
     // sound: it plays out (the end of a playlist) instead of being dropped.
-    player_output_control(player, nullptr,
-                          player->state == PLAYER_STATE_EOF ? OUTPUT_CONTROL_DRAIN : OUTPUT_CONTROL_RESET);
-    if (player->mode & PLAYER_MODE_CLOSE_ON_STOP) {
-        decoder_output_close(player->decoder);
-        player_notify_output_state(player);
-    }
+    player_output_flush(player, player->state == PLAYER_STATE_EOF ? OUTPUT_CONTROL_DRAIN : OUTPUT_CONTROL_RESET);
+    if (player->mode & PLAYER_MODE_CLOSE_ON_STOP)
+        player_output_release(player);
     decoder_input_seek(player->decoder, 0.0f);
     player_set_state(player, PLAYER_STATE_STOPPED);
     return 0;
@@ -314,7 +328,7 @@ static int player_seek(Player* player, uint32_t offset, uint32_t range)
     if (!input_open(player))
         return -1;
     float fraction = static_cast<float>(offset) / static_cast<float>(range);
-    player_output_control(player, nullptr, OUTPUT_CONTROL_RESET);
+    player_output_flush(player, OUTPUT_CONTROL_RESET);
     int result = decoder_input_seek(player->decoder, fraction);
     if (result < 0)
         return result;
@@ -472,9 +486,9 @@ static int player_execute(Player* player, const ControlMessage* message)
     case CV_MSG_COMMAND_OUTPUT_UNMUTE:
         return player_output_control(player, nullptr, OUTPUT_CONTROL_UNMUTE);
     case CV_MSG_COMMAND_OUTPUT_RESET:
-        return player_output_control(player, nullptr, OUTPUT_CONTROL_RESET);
+        return player_output_flush(player, OUTPUT_CONTROL_RESET);
     case CV_MSG_COMMAND_OUTPUT_DRAIN:
-        return player_output_control(player, nullptr, OUTPUT_CONTROL_DRAIN);
+        return player_output_flush(player, OUTPUT_CONTROL_DRAIN);
     case CV_MSG_COMMAND_OUTPUT_MODULE_REGISTER:
         return decoder_output_module_load(decoder, message->name.name);
     case CV_MSG_COMMAND_OUTPUT_MODULE_QUERY:

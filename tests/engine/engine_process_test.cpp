@@ -219,8 +219,106 @@ TEST_F(EngineProcessTest, PauseSeekAndStopWhilePlaying)
     EXPECT_EQ(codes_of(notes), last_is_ack({CV_MSG_NOTIFY_PLAYER_STATE}));
     EXPECT_EQ(notes[0].message.state.state, PLAYER_STATE_STOPPED);
     EXPECT_EQ(outcome_code(command(CV_MSG_COMMAND_INPUT_CLOSE)), 0);
-    EXPECT_EQ(outcome_code(command(CV_MSG_COMMAND_STOP)), CV_ERROR_INTERNAL);
+    // Without an input there is nothing to stop: the stop succeeds and changes nothing.
+    EXPECT_EQ(codes_of(command(CV_MSG_COMMAND_STOP)), last_is_ack({}));
+    EXPECT_EQ(outcome_code(command(CV_MSG_COMMAND_PAUSE)), CV_ERROR_INTERNAL);
     EXPECT_EQ(exit_engine(), 0);
+}
+
+// What a user does every day succeeds quietly in every state, also where the
+// output is closed (by a stop or a pause with the modes of the preferences
+// "close audio device when stopped / when paused"): an ACK, and no ERROR,
+// no NACK and no report (the console's "internal error (output not open)").
+// A seek with the output closed still moves the position, and PLAY plays
+// from there.
+TEST_F(EngineProcessTest, EverydayCommandsSucceedQuietlyWithTheOutputClosed)
+{
+    std::string mp3 = fixture(30.0);
+    if (mp3.empty())
+        GTEST_SKIP() << "sox and lame are needed for the MPEG fixture";
+    const struct {
+        const char* name;
+        std::vector<int> steps;  // commands after the input opened
+        int state;
+    } states[] = {
+        {"stopped with the output closed", {CV_MSG_COMMAND_PLAY, CV_MSG_COMMAND_STOP}, PLAYER_STATE_STOPPED},
+        {"paused with the output closed", {CV_MSG_COMMAND_PLAY, CV_MSG_COMMAND_PAUSE}, PLAYER_STATE_PAUSED},
+        {"playing", {CV_MSG_COMMAND_PLAY}, PLAYER_STATE_PLAYING},
+    };
+    const struct {
+        const char* name;
+        std::vector<int> commands;
+    } actions[] = {
+        {"stop", {CV_MSG_COMMAND_STOP}},
+        {"seek to the middle", {CV_MSG_COMMAND_SEEK}},
+        {"pause, then stop", {CV_MSG_COMMAND_PAUSE, CV_MSG_COMMAND_STOP}},
+        {"output reset", {CV_MSG_COMMAND_OUTPUT_RESET}},
+        {"output drain", {CV_MSG_COMMAND_OUTPUT_DRAIN}},
+    };
+    bool first = true;
+    for (const auto& state : states) {
+        for (const auto& action : actions) {
+            SCOPED_TRACE(std::string(action.name) + ", " + state.name);
+            if (!first) {
+                TearDown();
+                channel = nullptr;
+                reader = nullptr;
+                start_engine();
+            }
+            first = false;
+            // The engine writes its notifications with blocking writes: with
+            // room for 4 KiB of them and a time code for every frame, it
+            // plays a few seconds at most ahead of what this test read, and
+            // is still playing when a command comes.
+            ASSERT_GE(fcntl(channel->read_fd, F_SETPIPE_SZ, 4096), 0);
+            command(CV_MSG_SET_INPUT_TIMECODE_GRANULARITY, 1);
+            command(CV_MSG_SET_PLAYER_MODE, PLAYER_MODE_CLOSE_ON_STOP | PLAYER_MODE_CLOSE_ON_PAUSE);
+            command(CV_MSG_SET_OUTPUT_NAME, dir.path("out.pcm").c_str());
+            ASSERT_EQ(outcome_code(command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str())), 0);
+            std::vector<Note> notes;
+            for (int step : state.steps) {
+                std::vector<Note> reply = command(step);
+                ASSERT_EQ(outcome_code(reply), 0);
+                notes.insert(notes.end(), reply.begin(), reply.end());
+            }
+            std::vector<Note> states_sent = only(notes, CV_MSG_NOTIFY_PLAYER_STATE);
+            ASSERT_FALSE(states_sent.empty());
+            ASSERT_EQ(states_sent.back().message.state.state, state.state);
+
+            for (int code : action.commands) {
+                std::vector<Note> reply =
+                    code == CV_MSG_COMMAND_SEEK ? command(code, 200, 400) : command(code);
+                const char* sent = control_message_names[code];
+                ASSERT_FALSE(reply.empty()) << "no reply to " << sent;
+                EXPECT_EQ(reply.back().message.code, CV_MSG_NOTIFY_ACK) << sent;
+                for (int noisy : {CV_MSG_NOTIFY_ERROR, CV_MSG_NOTIFY_NACK, CV_MSG_NOTIFY_DEBUG})
+                    for (const Note& note : only(reply, noisy))
+                        ADD_FAILURE() << sent << " gave " << control_message_names[noisy] << " " << note.text1;
+                for (const Note& note : only(reply, CV_MSG_NOTIFY_PLAYER_STATE))
+                    EXPECT_NE(note.message.state.state, PLAYER_STATE_EOF) << "the input ended before " << sent;
+                if (code != CV_MSG_COMMAND_SEEK)
+                    continue;
+                // The seek's own position and time code come last (playing may send others before).
+                ASSERT_GE(reply.size(), 3u);
+                const ControlMessage& position = reply[reply.size() - 3].message;
+                const ControlMessage& timecode = reply[reply.size() - 2].message;
+                ASSERT_EQ(position.code, CV_MSG_NOTIFY_INPUT_POSITION);
+                EXPECT_EQ(position.position.offset, 200u);
+                ASSERT_EQ(timecode.code, CV_MSG_NOTIFY_INPUT_TIMECODE);
+                EXPECT_EQ(timecode.timecode.seconds, 15);
+
+                // Playing goes on from the new position.
+                std::vector<Note> played = command(CV_MSG_COMMAND_PLAY);
+                ASSERT_EQ(outcome_code(played), 0);
+                if (only(played, CV_MSG_NOTIFY_INPUT_POSITION).empty())
+                    played = reader->until(CV_MSG_NOTIFY_INPUT_POSITION);
+                std::vector<Note> positions = only(played, CV_MSG_NOTIFY_INPUT_POSITION);
+                ASSERT_FALSE(positions.empty()) << "nothing played after the seek";
+                EXPECT_GE(positions[0].message.position.offset, 200u);
+                EXPECT_LE(positions[0].message.position.offset, 205u);
+            }
+        }
+    }
 }
 
 TEST_F(EngineProcessTest, BadInputsGiveErrorsNotCrashes)

@@ -102,7 +102,6 @@ TEST_F(PlayerTest, RefusedCommandsAnswerWithTheirCodes)
     };
     std::vector<Case> cases;
     cases.push_back({"pause without input", command(CV_MSG_COMMAND_PAUSE), CV_ERROR_INTERNAL});
-    cases.push_back({"stop without input", command(CV_MSG_COMMAND_STOP), CV_ERROR_INTERNAL});
     cases.push_back({"seek range 0", command(CV_MSG_COMMAND_SEEK, 1, 0), CV_ERROR_INVALID_PARAMETERS});
     cases.push_back({"seek without input", command(CV_MSG_COMMAND_SEEK, 1, 2), -1});
     cases.push_back({"granularity 0", command(CV_MSG_SET_INPUT_TIMECODE_GRANULARITY, 0), CV_ERROR_INVALID_PARAMETERS});

@@ -203,4 +203,54 @@ TEST_F(EngineAgreementTest, NextBurstsOverAShortListLeaveNoInternalError) {
     EXPECT_EQ(ConsoleLinesBeginning("internal error", &why), 0) << why;
 }
 
+// A user's action, as remote words from second invocations, on a player of
+// two tracks that plays the first.
+struct EverydayAction {
+    const char* name;
+    int options;  // the preferences' OPTIONS
+    struct Step {
+        std::vector<std::string> words;
+        int led;  // the LED display's state sign once the step is done (-1: it stays)
+    };
+    std::vector<Step> steps;
+};
+
+const EverydayAction everydayActions[] = {
+    // The default preferences close the audio device on stop.
+    {"SecondStop", 0x31, {{{"-stop"}, 3}, {{"-stop"}, -1}}},
+    {"StopWhilePausedWithCloseOnPause", 0x39, {{{"-pause"}, 0}, {{"-stop"}, 3}}},
+    {"SeekWhileStopped", 0x31, {{{"-stop"}, 3}, {{"-seek", "50"}, -1}}},
+};
+
+class EverydayActionTest : public EngineAgreementTest, public ::testing::WithParamInterface<EverydayAction> {};
+
+// A stop with nothing to stop, a stop or a seek with the audio device closed:
+// what a user does every day leaves no "internal error" line in the console.
+TEST_P(EverydayActionTest, LeavesNoInternalErrorInTheConsole) {
+    const EverydayAction& action = GetParam();
+    MakeTracks({"a.mp3", "b.mp3"});
+    if (IsSkipped()) return;
+    std::ofstream(first.home() + "/.corvane/ostrel-preferences")
+        << "PREFERENCES {\n  OPTIONS \"" << action.options << "\"\n}\n";
+    ASSERT_TRUE(StartFirst({folder.path("a.mp3"), folder.path("b.mp3")})) << first.why();
+    ASSERT_TRUE(PumpUntil([&] { return first.LedState() == 1; }, 15000)) << "the display never showed playing";
+    for (const EverydayAction::Step& step : action.steps) {
+        ASSERT_EQ(Second(step.words), 0) << step.words[0];
+        if (step.led < 0) continue;
+        ASSERT_TRUE(PumpUntil([&] { return first.LedState() == step.led; })) << step.words[0];
+    }
+    // The next track plays once the engine answered every command before it,
+    // and once the window took every answer (they come in order).
+    ASSERT_EQ(Second({"-next"}), 0);
+    std::string seen;
+    ASSERT_TRUE(EngineAndTitleAgreeOn("b.mp3", &seen)) << seen;
+    ASSERT_TRUE(PumpUntil([&] { return first.LedState() == 1; }, 15000)) << "the next track did not play";
+
+    std::string why;
+    EXPECT_EQ(ConsoleLinesBeginning("internal error", &why), 0) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineAgreement, EverydayActionTest, ::testing::ValuesIn(everydayActions),
+                         [](const ::testing::TestParamInfo<EverydayAction>& info) { return info.param.name; });
+
 }  // namespace

@@ -25,7 +25,6 @@
 #include "../audio/sound_server.h"
 #include "globals.h"
 #include "gui_harness.h"
-#include "led_panel.h"
 #include "player_process.h"
 
 namespace {
@@ -102,43 +101,12 @@ protected:
         ASSERT_TRUE(player.Start(args)) << player.why();
     }
 
-    // Red pixels (lit LED segments) in a rectangle of the LED display.
-    int RedPixels(int x, int y, int w, int h) {
-        Window led = player.WidgetWindow("driver_frame.drawing_area");
-        XImage* image = XGetImage(display, led, x, y, w, h, AllPlanes, ZPixmap);
-        if (!image) return -1;
-        int red = 0;
-        for (int j = 0; j < h; j++)
-            for (int i = 0; i < w; i++)
-                if (XGetPixel(image, i, j) == 0xff0000) red++;
-        XDestroyImage(image);
-        return red;
-    }
-
-    // Which of the state icon's two signs is lit: 1 the play triangle, 0 the
-    // pause sign, 3 neither.
-    int LedState() {
-        const RemoteWidget* w = FindRemoteWidget(player.widgets, "driver_frame.drawing_area");
-        if (!w) return -1;
-        Window root;
-        int x, y;
-        unsigned width, height, border, depth;
-        XGetGeometry(display, w->window, &root, &x, &y, &width, &height, &border, &depth);
-        LedLayout layout = LedComputeLayout(width, LedBuiltinSizes());
-        int top = RedPixels(layout.stateIconX, 12, 10, 13);
-        int bottom = RedPixels(layout.stateIconX, 12 + 14, 10, 13);
-        if (top > 0 && bottom == 0) return 1;
-        if (bottom > 0 && top == 0) return 0;
-        if (top == 0 && bottom == 0) return 3;
-        return 2;
-    }
-
     // Plays a file, kills the engine process, and waits for the box that
     // reports its death: its window into *box.
     void PlayThenKillTheEngine(Window* box) {
         ASSERT_TRUE(MakeStream(music + "/only.mp3", 8, "sine 300")) << "sox and lame are needed";
         StartPlayer({music + "/only.mp3"});
-        ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+        ASSERT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 10000)) << "the display never showed playing";
         std::string children = Shell("cat /proc/" + std::to_string(player.pid()) + "/task/*/children");
         int engine = atoi(children.c_str());
         ASSERT_GT(engine, 0);
@@ -181,17 +149,17 @@ TEST_F(PlayerEndToEnd, PauseResumeStopAndBackToTheStart) {
     ASSERT_TRUE(MakeStream(song, 12, "sine 200-4000")) << "sox and lame are needed";
     std::vector<int16_t> decoded = Decode(song);
     StartPlayer({song});
-    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+    ASSERT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 10000)) << "the display never showed playing";
 
     ASSERT_TRUE(player.Click(".track_form.Play "));  // pause
-    EXPECT_TRUE(PumpUntil([&] { return LedState() == 0; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return player.LedState() == 0; }, 5000));
     ASSERT_TRUE(player.Click(".track_form.Play "));  // resume
-    EXPECT_TRUE(PumpUntil([&] { return LedState() == 1; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 5000));
     PumpFor(1500);
     ASSERT_TRUE(player.Click(".track_form.Start"));  // back to the start: the beginning plays again
     PumpFor(1500);
     ASSERT_TRUE(player.Click(".track_form.Stop"));
-    EXPECT_TRUE(PumpUntil([&] { return LedState() == 3; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return player.LedState() == 3; }, 5000));
     std::vector<int16_t> played = player.StopCapture();
 
     long begin = first_sound(decoded);
@@ -206,7 +174,7 @@ TEST_F(PlayerEndToEnd, DraggingTheSliderSeeksIntoTheFile) {
     ASSERT_TRUE(MakeStream(song, 20, "sine 100-8000")) << "sox and lame are needed";
     std::vector<int16_t> decoded = Decode(song);
     StartPlayer({song});
-    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 10000));
     Window bar = player.WidgetWindow(".time_slide_bar.Scrollbar");
     ASSERT_NE(bar, 0u);
     Window root, child;
@@ -239,7 +207,7 @@ TEST_F(PlayerEndToEnd, PlaylistButtonsWalkTheList) {
     // The first input became current before the window existed; the window
     // names it all the same.
     EXPECT_TRUE(player.WaitTitle("Ostrel - a.mp3")) << player.Title();
-    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+    ASSERT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 10000)) << "the display never showed playing";
     ASSERT_TRUE(player.Click(".button_form.Next"));
     EXPECT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
     ASSERT_TRUE(player.Click(".button_form.Next"));
@@ -294,7 +262,7 @@ TEST_F(PlayerEndToEnd, OpenFileOfAMissingFileKeepsWhatPlaysAndAddAppends) {
     for (const char* name : {"a.mp3", "b.mp3", "c.mp3"})
         ASSERT_TRUE(MakeStream(music + "/" + name, 20, "sine 300")) << "sox and lame are needed";
     StartPlayer({music + "/a.mp3", music + "/b.mp3"});
-    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+    ASSERT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 10000)) << "the display never showed playing";
     ASSERT_TRUE(player.Click(".button_form.Next"));
     ASSERT_TRUE(player.WaitTitle("Ostrel - b.mp3"));
 
@@ -317,7 +285,7 @@ TEST_F(PlayerEndToEnd, OpenFileOfAMissingFileKeepsWhatPlaysAndAddAppends) {
         answered = PumpUntil([] { return FindBoxByTitle(display, "Ostrel", 0) == 0; }, 1000);
     }
     EXPECT_TRUE(answered) << "the box stayed";
-    EXPECT_TRUE(PumpUntil([&] { return LedState() == 1; })) << "playing stopped";
+    EXPECT_TRUE(PumpUntil([&] { return player.LedState() == 1; })) << "playing stopped";
 
     ASSERT_TRUE(player.Click(".button_form. Add "));
     Window add = FindTopLevelByName(display, "Add a file to the PlayList");
@@ -351,7 +319,7 @@ int TreeInk(Window tree, int firstRow, int rows) {
 TEST_F(PlayerEndToEnd, DelRemovesTheSelectedGroup) {
     ASSERT_TRUE(MakeStream(music + "/only.mp3", 4, "sine 300")) << "sox and lame are needed";
     StartPlayer({music});
-    ASSERT_TRUE(PumpUntil([&] { return LedState() == 1; }, 10000)) << "the display never showed playing";
+    ASSERT_TRUE(PumpUntil([&] { return player.LedState() == 1; }, 10000)) << "the display never showed playing";
     Window tree = player.WidgetWindow(".scrolled_window.work_area.frame.drawing_area");
     ASSERT_NE(tree, 0u);
     EXPECT_GT(TreeInk(tree, 1, 1), 0) << "the element row is not drawn";

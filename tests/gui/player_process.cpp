@@ -15,6 +15,7 @@
 #include "../audio/sound_server.h"
 #include "globals.h"
 #include "gui_harness.h"
+#include "led_panel.h"
 
 namespace {
 
@@ -62,6 +63,18 @@ int WaitPid(pid_t pid, int timeoutMs) {
         if (r < 0 || NowMs() >= deadline) return -1;
         PumpFor(10);
     }
+}
+
+// Red pixels (lit LED segments) in a rectangle of window `led`.
+int RedPixels(Window led, int x, int y, int w, int h) {
+    XImage* image = XGetImage(display, led, x, y, w, h, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int red = 0;
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++)
+            if (XGetPixel(image, i, j) == 0xff0000) red++;
+    XDestroyImage(image);
+    return red;
 }
 
 }  // namespace
@@ -182,6 +195,22 @@ bool PlayerProcess::Click(const std::string& suffix, int button) {
     if (w == 0) return false;
     ClickWindow(w, button);
     return true;
+}
+
+int PlayerProcess::LedState() {
+    const RemoteWidget* w = FindRemoteWidget(widgets, "driver_frame.drawing_area");
+    if (!w) return -1;
+    Window root;
+    int x, y;
+    unsigned width, height, border, depth;
+    XGetGeometry(display, w->window, &root, &x, &y, &width, &height, &border, &depth);
+    LedLayout layout = LedComputeLayout(width, LedBuiltinSizes());
+    int top = RedPixels(w->window, layout.stateIconX, 12, 10, 13);
+    int bottom = RedPixels(w->window, layout.stateIconX, 12 + 14, 10, 13);
+    if (top > 0 && bottom == 0) return 1;
+    if (bottom > 0 && top == 0) return 0;
+    if (top == 0 && bottom == 0) return 3;
+    return 2;
 }
 
 std::string PlayerProcess::Title() {

@@ -48,6 +48,10 @@ public:
     // Real pointer click in the middle of that widget's window.
     bool Click(const std::string& suffix, int button = 1);
 
+    // Which of the LED display's state signs is lit: 1 the play triangle, 0
+    // the pause sign, 3 neither (2 both, -1 no display among the widgets read).
+    int LedState();
+
     std::string Title();
     bool WaitTitle(const std::string& title, int timeoutMs = 10000);
     // Waits for the program's end: its exit status, or -1 on time-out.

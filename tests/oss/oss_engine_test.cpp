@@ -38,6 +38,15 @@ protected:
 
     // Forks the engine with the script as it stands.
     void start() { start_engine(); }
+
+    // Half a second of a tone in the test's folder; empty, with *why, when it cannot be made.
+    std::string tone(std::string* why)
+    {
+        std::string path = dir.path("tone.mp3");
+        return make_mp3(path, 0.5, 44100, 2, 128, why) ? path : "";
+    }
+
+    TempDir dir;
 };
 
 TEST_F(OssEngine, DefaultOutputOpensTheCardAndReportsItsMixer)
@@ -111,10 +120,9 @@ TEST_F(OssEngine, OpenFailuresLeaveNothingOpen)
 // engine reports it and stops playing, and still obeys.
 TEST_F(OssEngine, AStuckDeviceStopsPlayingWithAnError)
 {
-    TempDir dir;
-    std::string mp3 = dir.path("tone.mp3");
     std::string why;
-    if (!make_mp3(mp3, 0.5, 44100, 2, 128, &why))
+    std::string mp3 = tone(&why);
+    if (mp3.empty())
         GTEST_SKIP() << why;
     fake_oss_add("/dev/dsp");
     fake_oss()->eagain_writes = -1;
@@ -144,6 +152,58 @@ TEST_F(OssEngine, DeviceCommandsAnswerWhatTheDeviceDid)
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.back().message.code, CV_MSG_NOTIFY_NACK);
     EXPECT_EQ(notes.back().message.nack.code, -1);
+}
+
+// A device whose reset fails: a reset of the open device reports it (and the
+// reset command is NACKed; a stop or a seek still does what it was asked);
+// with the device closed there is nothing to reset, and nothing is reported.
+TEST_F(OssEngine, AFailingResetIsReportedOnlyWhileTheDeviceIsOpen)
+{
+    std::string why;
+    std::string mp3 = tone(&why);
+    if (mp3.empty())
+        GTEST_SKIP() << why;
+    fake_oss_add("/dev/dsp");
+    fake_oss_fail_ioctl(SNDCTL_DSP_RESET, EIO);
+    start();
+    ASSERT_EQ(command(CV_MSG_COMMAND_INPUT_OPEN, mp3.c_str()).back().message.code, CV_MSG_NOTIFY_ACK);
+    ASSERT_EQ(command(CV_MSG_COMMAND_OUTPUT_OPEN, "").back().message.code, CV_MSG_NOTIFY_ACK);
+    const std::string failed = std::string("cannot reset device (") + strerror(EIO) + ")";
+    const struct {
+        int code;
+        bool open;
+        std::vector<std::string> reports;
+        int nack;  // 0 for an ACK
+    } cases[] = {
+        {CV_MSG_COMMAND_OUTPUT_RESET, true, {failed}, -1},
+        {CV_MSG_COMMAND_SEEK, true, {failed}, 0},
+        {CV_MSG_COMMAND_STOP, true, {failed}, 0},
+        {CV_MSG_COMMAND_OUTPUT_RESET, false, {}, 0},
+        {CV_MSG_COMMAND_SEEK, false, {}, 0},
+        {CV_MSG_COMMAND_STOP, false, {}, 0},
+    };
+    bool open = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(control_message_names[c.code]) + (c.open ? ", device open" : ", device closed"));
+        if (open && !c.open) {
+            ASSERT_EQ(command(CV_MSG_COMMAND_OUTPUT_CLOSE).back().message.code, CV_MSG_NOTIFY_ACK);
+        }
+        open = c.open;
+        std::vector<Note> notes = c.code == CV_MSG_COMMAND_SEEK ? command(c.code, 1, 2) : command(c.code);
+        ASSERT_FALSE(notes.empty());
+        std::vector<std::string> reports;
+        for (const Note& note : only(notes, CV_MSG_NOTIFY_DEBUG))
+            reports.push_back(note.text1);
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_TRUE(only(notes, CV_MSG_NOTIFY_ERROR).empty());
+        EXPECT_EQ(notes.back().message.code, c.nack ? CV_MSG_NOTIFY_NACK : CV_MSG_NOTIFY_ACK);
+        if (c.nack) {
+            EXPECT_EQ(notes.back().message.nack.code, c.nack);
+        }
+        if (c.code == CV_MSG_COMMAND_SEEK) {
+            EXPECT_EQ(only(notes, CV_MSG_NOTIFY_INPUT_POSITION).size(), 1u);
+        }
+    }
 }
 
 }  // namespace
