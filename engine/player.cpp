@@ -560,7 +560,7 @@ static int player_execute(Player* player, const ControlMessage* message)
         if (message->channels.channels > OUTPUT_CHANNELS_MIX)
             return CV_ERROR_INVALID_PARAMETERS;
         decoder->output->channels = message->channels.channels;
-        return player_output_control(player, nullptr, OUTPUT_CONTROL_RESET);
+        return player_output_flush(player, OUTPUT_CONTROL_RESET);
     case CV_MSG_GET_OUTPUT_CHANNELS:
         control_message_send(channel, CV_MSG_NOTIFY_OUTPUT_CHANNELS, decoder->output->channels);
         return 0;

@@ -47,8 +47,7 @@ Widget MakeToggle(Widget form, const char* name, XtCallbackProc callback, XtPoin
 }
 
 // Stops the engine and closes its input. A STOP to an engine that is stopped
-// already stops nothing (INPUT_CLOSE stops it anyway) and, with its output
-// closed on stop, fails on the closed output: it is not sent.
+// already stops nothing (INPUT_CLOSE stops it anyway): it is not sent.
 void StopAndCloseInput() {
     if (!EngineStopped()) SendToEngine(CV_MSG_COMMAND_STOP);
     SendToEngine(CV_MSG_COMMAND_INPUT_CLOSE);

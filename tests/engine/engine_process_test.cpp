@@ -254,6 +254,7 @@ TEST_F(EngineProcessTest, EverydayCommandsSucceedQuietlyWithTheOutputClosed)
         {"pause, then stop", {CV_MSG_COMMAND_PAUSE, CV_MSG_COMMAND_STOP}},
         {"output reset", {CV_MSG_COMMAND_OUTPUT_RESET}},
         {"output drain", {CV_MSG_COMMAND_OUTPUT_DRAIN}},
+        {"output channels", {CV_MSG_SET_OUTPUT_CHANNELS}},
     };
     bool first = true;
     for (const auto& state : states) {
@@ -286,8 +287,9 @@ TEST_F(EngineProcessTest, EverydayCommandsSucceedQuietlyWithTheOutputClosed)
             ASSERT_EQ(states_sent.back().message.state.state, state.state);
 
             for (int code : action.commands) {
-                std::vector<Note> reply =
-                    code == CV_MSG_COMMAND_SEEK ? command(code, 200, 400) : command(code);
+                std::vector<Note> reply = code == CV_MSG_COMMAND_SEEK             ? command(code, 200, 400)
+                                          : code == CV_MSG_SET_OUTPUT_CHANNELS ? command(code, OUTPUT_CHANNELS_STEREO)
+                                                                               : command(code);
                 const char* sent = control_message_names[code];
                 ASSERT_FALSE(reply.empty()) << "no reply to " << sent;
                 EXPECT_EQ(reply.back().message.code, CV_MSG_NOTIFY_ACK) << sent;

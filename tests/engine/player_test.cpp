@@ -227,17 +227,17 @@ TEST_F(PlayerTest, SettingsAreStoredAndReported)
     notes = command(CV_MSG_GET_INPUT_NAME);
     EXPECT_EQ(notes[0].text1, "next.mp3");
 
-    // The channels setting is stored even when the output reset fails; one
-    // that no frame step can route is refused and not stored.
+    // The channels setting is stored, with no output to reset; one that no
+    // frame step can route is refused and not stored.
     const struct {
         int channels;
         int outcome;
         int stored;
     } channel_cases[] = {
-        {OUTPUT_CHANNELS_MIX, CV_ERROR_INTERNAL, OUTPUT_CHANNELS_MIX},
+        {OUTPUT_CHANNELS_MIX, 0, OUTPUT_CHANNELS_MIX},
         {4, CV_ERROR_INVALID_PARAMETERS, OUTPUT_CHANNELS_MIX},
         {255, CV_ERROR_INVALID_PARAMETERS, OUTPUT_CHANNELS_MIX},
-        {OUTPUT_CHANNELS_STEREO, CV_ERROR_INTERNAL, OUTPUT_CHANNELS_STEREO},
+        {OUTPUT_CHANNELS_STEREO, 0, OUTPUT_CHANNELS_STEREO},
     };
     for (const auto& c : channel_cases) {
         SCOPED_TRACE(c.channels);
