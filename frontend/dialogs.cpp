@@ -188,8 +188,13 @@ PromptDialog::PromptDialog(Widget parent, const char* title, const char* label, 
     shell = XtVaCreatePopupShell(title, xmDialogShellWidgetClass, parent, XmNdeleteResponse, XmDO_NOTHING,
                                  XmNmappedWhenManaged, False, nullptr);
     XmString labelString = XmStringCreateLocalized(Text(label));
+    // Modal through Motif, not through an Xt grab at the pop-up: when a window
+    // opened earlier goes, Motif takes its grab off Xt's list with every grab
+    // added after it and puts back only its own. An Xt grab of the prompt would
+    // be lost then, and the prompt's pop-down would remove a grab not there.
     Widget box = XtVaCreateWidget("select", xmSelectionBoxWidgetClass, shell, XmNdialogType, XmDIALOG_PROMPT,
-                                  XmNselectionLabelString, labelString, nullptr);
+                                  XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, XmNselectionLabelString,
+                                  labelString, nullptr);
     XmStringFree(labelString);
     XtAddCallback(box, XmNokCallback, OkCallback, this);
     XtAddCallback(box, XmNcancelCallback, CancelCallback, this);
@@ -202,7 +207,7 @@ PromptDialog::PromptDialog(Widget parent, const char* title, const char* label, 
         XtAddCallback(box, XmNhelpCallback, ClearCallback, text);
     }
     XtManageChild(box);
-    XtPopup(shell, XtGrabExclusive);
+    XtPopup(shell, XtGrabNone);
 }
 
 void PromptDialog::Finish() {

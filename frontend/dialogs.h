@@ -15,10 +15,10 @@ public:
     typedef void (*OkFn)(char* text, void* client);
     typedef void (*CancelFn)(void* client, PromptDialog* dialog);
 
-    // Shows the prompt with an exclusive grab; the window manager cannot close
-    // it. On OK or Cancel it calls the function, destroys its widgets and frees
-    // itself (create it with new; keep no pointer). OK's text is the caller's
-    // only while the call lasts.
+    // Shows the prompt modal to the whole application (only the prompt takes
+    // input); the window manager cannot close it. On OK or Cancel it calls the
+    // function, destroys its widgets and frees itself (create it with new; keep
+    // no pointer). OK's text is the caller's only while the call lasts.
     PromptDialog(Widget parent, const char* title, const char* label, OkFn okFn, CancelFn cancelFn, void* client);
 
     static void OkCallback(Widget w, XtPointer client, XtPointer call);

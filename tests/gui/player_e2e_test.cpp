@@ -25,6 +25,7 @@
 #include "../audio/sound_server.h"
 #include "globals.h"
 #include "gui_harness.h"
+#include "launch_fixtures.h"
 #include "player_process.h"
 
 namespace {
@@ -780,6 +781,98 @@ TEST_F(PlayerEndToEnd, UnknownWordsAreInputsAndTheWindowStillOpens) {
     ASSERT_TRUE(player.Start({"-bogus", "/nonexistent/file.mp3"})) << player.why();
     PumpFor(500);
     EXPECT_TRUE(player.Running());
+}
+
+// Chooses an item of a menu of the main window with real keys: Alt and the
+// menu's mnemonic post it with its first item armed, Down `downs` times walks
+// to the item (past separators), Return chooses it. A key may come before the
+// menu takes the keyboard, so this is tried again until a window whose title
+// begins with `title` shows; that window, or 0.
+Window ChooseByKeys(PlayerProcess& player, const char* mnemonic, int downs, const char* title) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        Focus(player.shell());
+        if (attempt > 0) PressKey("Escape");  // a menu still posted
+        PressKey(mnemonic, {"Alt_L"});
+        if (!PumpUntil([] { return PostedMenu(0) != 0; })) continue;
+        for (int i = 0; i <= downs; i++) {
+            PumpFor(200);  // the menu takes the keyboard after it shows
+            PressKey(i < downs ? "Down" : "Return");
+        }
+        Window shown = FindTopLevelByName(display, title, 5000);
+        if (shown != 0) return shown;
+    }
+    return 0;
+}
+
+// A window opened before a URL prompt, and how the user goes on: the window
+// manager closes that window while the prompt is up, then the prompt is ended.
+struct WindowUnderPrompt {
+    const char* title;      // how its title begins; a message box's whole title
+    const char* menu;       // opened from this menu of the main window (Alt+menu)...
+    int downs;              // ...with Down this many times and Return
+    const char* button;     // or else with a click on this button of the main window
+    bool messageBox;        // a message box, found by its whole title
+    bool altF4;             // closed with Alt+F4, else with WM_DELETE_WINDOW
+    const char* promptKey;  // "Escape" (Cancel) or "Return" (OK)
+};
+
+const WindowUnderPrompt windowsUnderPrompt[] = {
+    {"About Ostrel", "h", 2, nullptr, false, true, "Escape"},
+    {"Ostrel Help", "h", 0, nullptr, false, false, "Escape"},
+    {"Ostrel Console", "w", 2, nullptr, false, true, "Escape"},
+    {" Preferences for Ostrel", "w", 1, nullptr, false, false, "Escape"},
+    {"Radio_Window Ostrel", nullptr, 0, " Scan... ", false, true, "Escape"},
+    {"Ostrel", nullptr, 0, " Tune ", true, false, "Escape"},  // no port: a box says so
+    {"About Ostrel", "h", 2, nullptr, false, false, "Return"},  // last: OK may bring a box of its own
+};
+
+// Closing a window that was opened before a URL prompt (one of the menus'
+// windows, the radio list, a message box) through the window manager while
+// the prompt is up leaves the prompt modal, and ending the prompt then leaves
+// no toolkit warning on standard error: its pop-down removes no grab that is
+// not there.
+TEST_F(PlayerEndToEnd, AWindowClosedWhileAPromptIsUpLeavesItModalAndNoToolkitWarning) {
+    StderrCapture err;
+    if (!player.StartSound()) GTEST_SKIP() << "no sound server: " << player.why();
+    ASSERT_TRUE(player.Start({})) << player.why();
+    for (const WindowUnderPrompt& c : windowsUnderPrompt) {
+        SCOPED_TRACE(std::string(c.title) + (c.altF4 ? ", Alt+F4" : ", WM_DELETE_WINDOW") + ", " + c.promptKey);
+        size_t before = err.Text().size();
+        std::vector<Window> boxesBefore;  // boxes of that title already up do not count
+        for (Window box; c.messageBox && (box = FindBoxByTitle(display, c.title, 0, boxesBefore)) != 0;)
+            boxesBefore.push_back(box);
+        auto find = [&](int timeoutMs) {
+            return c.messageBox ? FindBoxByTitle(display, c.title, timeoutMs, boxesBefore)
+                                : FindTopLevelByName(display, c.title, timeoutMs);
+        };
+        Window window = 0;
+        if (c.menu != nullptr)
+            window = ChooseByKeys(player, c.menu, c.downs, c.title);
+        else if (player.Click(c.button))
+            window = find(10000);
+        ASSERT_NE(window, 0u) << "the window did not open";
+        Window prompt = ChooseByKeys(player, "f", 1, "Open a URL");  // File > Open URL...
+        ASSERT_NE(prompt, 0u) << "File > Open URL... showed no prompt";
+
+        if (c.altF4)
+            KeyInto(window, "F4", {"Alt_L"});
+        else
+            CloseWindowFromWindowManager(window);
+        ASSERT_TRUE(PumpUntil([&] { return find(0) == 0; })) << "the window manager's close left the window";
+        ASSERT_NE(FindTopLevelByName(display, "Open a URL", 0), 0u) << "the prompt went with it";
+        // The prompt still keeps the input to itself: Alt+H in the main window posts no menu.
+        KeyInto(player.shell(), "h", {"Alt_L"});
+        ASSERT_TRUE(player.ReadWidgets()) << "the player did not answer";  // so it has handled the key
+        EXPECT_EQ(PostedMenu(0), 0u) << "the main window took a key while the prompt was up";
+        if (PostedMenu(0) != 0) PressKey("Escape");
+        KeyInto(prompt, c.promptKey);
+        ASSERT_TRUE(PumpUntil([] { return FindTopLevelByName(display, "Open a URL", 0) == 0; })) << "the prompt stayed";
+        ASSERT_TRUE(player.ReadWidgets()) << "the player did not answer";  // so it has handled all before
+
+        std::string said = err.Text().substr(before);
+        EXPECT_EQ(said.find("XtRemoveGrab"), std::string::npos) << said;
+        EXPECT_EQ(said.find("Warning:"), std::string::npos) << said;
+    }
 }
 
 }  // namespace
