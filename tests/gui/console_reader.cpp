@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "editres_client.h"
 #include "globals.h"
 #include "gui_harness.h"
 
@@ -17,6 +18,7 @@ bool MenuPosted() {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     bool posted = false;
+    IgnoreXErrors trap(display);  // a window may go between the query and its look
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return false;
     for (unsigned i = 0; i < count; i++) {
         XWindowAttributes a;

@@ -84,24 +84,6 @@ bool ParseTree(const std::vector<unsigned char>& data, std::vector<RemoteWidget>
     return r.ok && !tree->empty();
 }
 
-// While it lives, X errors (a window of another client that vanished in
-// between) are ignored instead of ending the test.
-class IgnoreXErrors {
-public:
-    explicit IgnoreXErrors(Display* display) : display(display) {
-        XSync(display, False);
-        previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    ~IgnoreXErrors() {
-        XSync(display, False);
-        XSetErrorHandler(previous);
-    }
-
-private:
-    Display* display;
-    XErrorHandler previous;
-};
-
 }  // namespace
 
 bool EditresWidgetTree(Display* display, Window shell, std::vector<RemoteWidget>* tree, int timeoutMs) {

@@ -8,6 +8,24 @@
 #include <string>
 #include <vector>
 
+// While it lives, X errors (a window of another client that vanished in
+// between) are ignored instead of ending the test.
+class IgnoreXErrors {
+public:
+    explicit IgnoreXErrors(Display* display) : display(display) {
+        XSync(display, False);
+        previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~IgnoreXErrors() {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+    }
+
+private:
+    Display* display;
+    XErrorHandler previous;
+};
+
 struct RemoteWidget {
     std::string path;   // full name from the shell, e.g. "ostrel.main_w.form.driver_frame.track_form.Stop"
     std::string name;

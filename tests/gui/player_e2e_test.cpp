@@ -335,6 +335,7 @@ Window PostedMenu(int minHeight) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     Window found = 0;
+    IgnoreXErrors trap(display);  // a window may go between the query and its look
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count; i++) {
         XWindowAttributes a;
